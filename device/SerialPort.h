@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+using PortHandle = void*;
+#else
+using PortHandle = int;
+#endif
+
+// Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
+// Holds all the state of the device link; the classes above it add none. One backend file per
+// operating system implements it.
+class SerialPort {
+ public:
+  SerialPort();
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // 0 = open (also when it was open already); 1 to 5 = the step that failed.
+  int32_t open(const char* portName);
+  void close();
+  bool hasTimedOut() const { return timedOut; }
+  // One byte, or 0 with timedOut set when none came within the read time-out.
+  uint8_t readByte();
+  // Drops every byte waiting; 4 or 5 when the time-outs cannot be read or set, else nonzero.
+  int32_t flushInput();
+  void write(const uint8_t* data, uint32_t length);
+
+  bool timedOut = false;
+  bool isOpen = false;
+  PortHandle portHandle{};
+#ifndef _WIN32
+  // POSIX keeps the read time-out itself; poll(2) waits for it.
+  int32_t readTimeoutMs = 500;
+#endif
+};
+
+// Failed reads in a row after which readByte gives up and reports a time-out.
+inline constexpr int ReadAttemptLimit = 3;

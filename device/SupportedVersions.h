@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "device/WindowSeam.h"
+
+// The firmware versions the program works with, newest first.
+inline constexpr int32_t SupportedVersionCount = 6;
+extern const char* const SupportedVersions[SupportedVersionCount];
+
+// Value of two characters as a hex pair, unchecked: digit = code - 55 above '@', else code - 48.
+int32_t hexPairValue(char high, char low);
+
+// 1 when reply equals an entry exactly; the window title is then "Quorvane " + reply.
+int32_t acceptVersion(const char* reply, WindowSeam& window);
+// Shows the refusal of an unsupported version on the StatusLine.
+void reportUnsupportedVersion(const char* reply, WindowSeam& window);

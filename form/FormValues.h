@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "image/EepromImage.h"
+
+// The form's controls as plain values: the text of every edit field and the state of every radio
+// button and checkbox, by control id.
+struct FormValues {
+  std::map<int32_t, std::string> texts;
+  std::map<int32_t, bool> checked;
+};
+
+// Sets every control of the parameter table from the image.
+void imageToFormValues(const EepromImage& image, FormValues& form);
+// Stores every control of the parameter table into the image through its setters. A missing
+// text counts as "", a missing check as unchecked.
+void formValuesToImage(const FormValues& form, EepromImage& image);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// How an image row is shown.
+enum class ParameterKind {
+  Unsigned,      // width 1 or 2, unsigned decimal
+  Signed32,      // width 4, shown as a signed 32-bit decimal
+  Chars,         // width 4 or 9, one byte per character, 0 ends a shorter text
+  LevelFlags,    // byte 18: four High/Low radio pairs
+  FeatureFlags,  // byte 23: six checkboxes
+};
+
+struct ParameterRow {
+  int32_t offset;
+  int32_t width;
+  int32_t controlId;  // the edit field; 0 for the flag bytes
+  const char* label;  // static text left of the control ("" where none)
+  const char* unit;   // static text right of the control ("" where none)
+  int32_t y;          // top of the control in dialog units
+  ParameterKind kind;
+};
+
+// Every byte from 1 to 51 in exactly one row, in ascending offset; byte 0 is not in the form.
+extern const std::array<ParameterRow, 27> ParameterTable;
+
+// Byte 18: bit set = High.
+struct LevelPair {
+  int32_t bit;
+  const char* caption;
+  int32_t highId;
+  int32_t lowId;
+  int32_t y;
+};
+extern const std::array<LevelPair, 4> LevelPairs;
+
+// Byte 23: bit set = ticked.
+struct FeatureSwitch {
+  int32_t bit;
+  int32_t controlId;
+  const char* caption;
+  int32_t y;
+};
+extern const std::array<FeatureSwitch, 6> FeatureSwitches;
+
+inline constexpr int32_t LevelFlagsOffset = 18;
+inline constexpr int32_t FeatureFlagsOffset = 23;
+
+// The order in which start-up puts "0" into the 25 edit fields.
+extern const std::array<int32_t, 25> StartupFieldOrder;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ToneReadout {
+  std::string frequency;
+  std::string duration;
+};
+
+// Frequency (Hz) and duration (ms) of one tone from its half-period timer value h, control value
+// p, half-period count n and the crystal frequency f.
+ToneReadout computeToneReadout(int32_t h, int32_t p, int32_t n, int32_t f, const char* offText);
+
+// The tone readouts: control ids and the source fields they are computed from.
+struct ToneFields {
+  int32_t halfPeriodId;   // H
+  int32_t controlId;      // P
+  int32_t countId;        // N
+  int32_t frequencyOutId;
+  int32_t durationOutId;
+  const char* offText;
+};
+inline constexpr int32_t CrystalFieldId = 1043;  // F of both tones
+inline constexpr ToneFields RogerBeepTone{1010, 1011, 1012, 1025, 1027, "RB disabled"};
+inline constexpr ToneFields MorseTone{1034, 1035, 1036, 1038, 1039, "Morse disabled"};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "a"-"z" and "A"-"Z" give 10 to 35, "0"-"9" their value, anything else 0.
+int32_t hexDigitValue(char ch);
+// The first count characters of text as base-16 digits, most significant first.
+int32_t hexToInt(const char* text, int32_t count);
+// Appends count upper-case hex digits of the low 4 * count bits of value to the NUL-terminated text.
+void appendHexDigits(uint32_t value, int32_t count, char* text);
+
+// Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,
+// each line ended by "\n".
+std::string encodeHexRecords(std::string_view hexText);
+// The data of the records in text as digit pairs, gaps filled with "00", at most maxBytes bytes.
+std::string parseHexRecords(std::string_view text, size_t maxBytes);
+
+// Largest file text the reader takes.
+inline constexpr size_t MaxEepromFileSize = 64 * 1024;

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <mutex>
+
+// Keeps jobs and the file commands off the image and the form at the same time. A job holds it
+// for its whole run; the window's thread only tries it, and never blocks on it.
+extern std::mutex imageLock;

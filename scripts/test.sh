@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets the machine up, then builds and runs every test: a normal build, one under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+run_build() {  # name, ctest arguments..., -- cmake arguments...
+  local name=$1; shift
+  local ctest_args=()
+  while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  shift
+  echo "=== $name build"
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "build/$name.configure.log" \
+    || { cat "build/$name.configure.log"; exit 1; }
+  cmake --build "build/$name" -j "$jobs"
+  echo "=== $name tests"
+  (cd "build/$name" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
+}
+
+mkdir -p build
+run_build normal -- 
+run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
+run_build tsan -L threads -- -DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_UI=OFF
