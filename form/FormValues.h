@@ -18,3 +18,6 @@ void imageToFormValues(const EepromImage& image, FormValues& form);
 // Stores every control of the parameter table into the image through its setters. A missing
 // text counts as "", a missing check as unchecked.
 void formValuesToImage(const FormValues& form, EepromImage& image);
+// The form as the window sets it up at start-up: "0" in every edit field, every level High, every
+// feature switch off.
+FormValues startupFormValues();

@@ -14,9 +14,9 @@ ToneReadout computeToneReadout(int32_t h, int32_t p, int32_t n, int32_t f, const
 
 // The tone readouts: control ids and the source fields they are computed from.
 struct ToneFields {
-  int32_t halfPeriodId;   // H
-  int32_t controlId;      // P
-  int32_t countId;        // N
+  int32_t halfPeriodId;  // H
+  int32_t controlId;     // P
+  int32_t countId;       // N
   int32_t frequencyOutId;
   int32_t durationOutId;
   const char* offText;
