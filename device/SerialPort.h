@@ -24,6 +24,9 @@ class SerialPort {
   bool hasTimedOut() const { return timedOut; }
   // One byte, or 0 with timedOut set when none came within the read time-out.
   uint8_t readByte();
+  // Waits at most waitMs for one more byte; true with the byte when one came. Leaves timedOut
+  // as it is: a short look behind a line end, not a read the caller judges.
+  bool readByteWithin(int32_t waitMs, uint8_t& byte);
   // Drops every byte waiting; 4 or 5 when the time-outs cannot be read or set, else nonzero.
   int32_t flushInput();
   void write(const uint8_t* data, uint32_t length);

@@ -1,0 +1,161 @@
+// SerialPort on POSIX: termios for the line settings, poll(2) for millisecond read time-outs.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "device/SerialPort.h"
+#include "device/SerialPortBackend.h"
+
+namespace {
+
+// "COM1" to "COM4" name the device in $QUORVANE_COM1..4 (a USB adapter, the emulator's
+// pseudo-terminal), else the first four UARTs. Any other name is a path as it stands.
+const char* devicePath(const char* portName) {
+  static const char* const Uarts[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  static const char* const Variables[] = {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3",
+                                          "QUORVANE_COM4"};
+  if (std::strncmp(portName, "COM", 3) != 0 || portName[3] < '1' || portName[3] > '4' ||
+      portName[4] != '\0') {
+    return portName;
+  }
+  int index = portName[3] - '1';
+  const char* configured = std::getenv(Variables[index]);
+  return (configured != nullptr && configured[0] != '\0') ? configured : Uarts[index];
+}
+
+// Clears the exclusive flag before closing: another holder of the terminal (the emulator keeps
+// its own slave open) keeps the flag alive, and it would refuse our next open when not root.
+void releaseDevice(int fd) {
+  ioctl(fd, TIOCNXCL);
+  ::close(fd);
+}
+
+// Opens the device and takes it for us alone, like share mode 0 on Windows. TIOCEXCL refuses
+// other openers, except root; the lock refuses everyone who asks for it.
+int openExclusive(const char* path) {
+  int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  ioctl(fd, TIOCEXCL);
+  // Non-blocking only for the open itself (a modem line would wait for carrier); reads wait in
+  // poll(2) from here on.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Raw 4800 8N1, receiver on, modem lines ignored; every other setting stays as the driver had it.
+void makeRaw4800(termios& settings) {
+  settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  settings.c_oflag &= ~OPOST;
+  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  cfsetispeed(&settings, B4800);
+  cfsetospeed(&settings, B4800);
+}
+
+int failOpen(int fd, int32_t result) {
+  writeErrorCode(static_cast<unsigned long>(errno));
+  releaseDevice(fd);
+  return result;
+}
+
+bool hungUp(short events) {
+  return (events & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+int32_t SerialPort::open(const char* portName) {
+  if (isOpen) return 0;
+  int fd = openExclusive(devicePath(portName));
+  if (fd < 0) {
+    writeErrorCode(static_cast<unsigned long>(errno));
+    return 1;
+  }
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) return failOpen(fd, 2);
+  makeRaw4800(settings);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(fd, 3);
+  writeLineSettings();
+  // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
+  readTimeoutMs = ReadTimeoutMs;
+  writeReadTimeout();
+  portHandle = fd;
+  isOpen = true;
+  return 0;
+}
+
+void SerialPort::close() {
+  if (!isOpen) return;  // never close a descriptor that is not ours
+  releaseDevice(portHandle);
+  portHandle = -1;
+  isOpen = false;
+}
+
+int32_t SerialPort::flushInput() {
+  if (!isOpen) {  // as on Windows, where the time-outs of no port cannot be read
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return 4;
+  }
+  int32_t kept = readTimeoutMs;
+  readTimeoutMs = FlushTimeoutMs;
+  do {
+    readByte();
+  } while (!timedOut);
+  readTimeoutMs = kept;
+  return 1;
+}
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  bool written = isOpen;
+  for (uint32_t done = 0; written && done < length;) {
+    ssize_t count = ::write(portHandle, data + done, length - done);
+    if (count > 0) {
+      done += static_cast<uint32_t>(count);
+    } else if (count < 0 && errno != EINTR) {
+      written = false;
+    }
+  }
+  writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
+}
+
+ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+  if (!port.isOpen) return ReadOutcome::Failed;
+  using Clock = std::chrono::steady_clock;
+  int32_t timeoutMs = waitMs == PortReadTimeout ? port.readTimeoutMs : waitMs;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd watched{port.portHandle, POLLIN, 0};
+    int ready = poll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return ReadOutcome::Failed;
+    }
+    if (ready == 0) return ReadOutcome::TimedOut;
+    ssize_t count = ::read(port.portHandle, &byte, 1);
+    if (count == 1) return ReadOutcome::Byte;
+    if (count < 0 && errno != EINTR && errno != EAGAIN) return ReadOutcome::Failed;
+    // A hung-up line reads as end of file; anything else was a spurious wake-up.
+    if (count == 0 && hungUp(watched.revents)) return ReadOutcome::Failed;
+    if (Clock::now() >= deadline) return ReadOutcome::TimedOut;
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "device/SerialPort.h"
+
+// What each operating system's backend gives the common part of SerialPort.
+
+enum class ReadOutcome { Byte, TimedOut, Failed };
+
+// Waits for the port's current read time-out.
+inline constexpr int32_t PortReadTimeout = -1;
+
+// One attempt to read one byte, waiting waitMs (PortReadTimeout: the port's read time-out).
+ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
+
+// The diagnostics every backend writes, byte for byte the same on every system.
+void writeDiagnostic(const char* text);
+void writeErrorCode(unsigned long code);
+void writeLineSettings();
+void writeReadTimeout();
+
+inline constexpr int32_t ReadTimeoutMs = 500;
+inline constexpr int32_t FlushTimeoutMs = 1;

@@ -1,0 +1,120 @@
+// SerialPort on Windows: the communications API of the system, plain synchronous I/O.
+
+#include <windows.h>
+
+#include "device/SerialPort.h"
+#include "device/SerialPortBackend.h"
+
+namespace {
+
+HANDLE handleOf(const SerialPort& port) {
+  return static_cast<HANDLE>(port.portHandle);
+}
+
+int32_t failOpen(SerialPort& port, int32_t result) {
+  CloseHandle(handleOf(port));
+  port.portHandle = nullptr;
+  return result;
+}
+
+int32_t failOpenWithCode(SerialPort& port, int32_t result) {
+  writeErrorCode(GetLastError());
+  return failOpen(port, result);
+}
+
+}  // namespace
+
+int32_t SerialPort::open(const char* portName) {
+  if (isOpen) return 0;
+  HANDLE handle =
+      CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    writeErrorCode(GetLastError());
+    return 1;
+  }
+  portHandle = handle;
+
+  DCB control{};
+  control.DCBlength = sizeof(control);
+  if (!GetCommState(handle, &control)) return failOpenWithCode(*this, 2);
+  control.BaudRate = CBR_4800;
+  control.ByteSize = 8;
+  control.Parity = NOPARITY;
+  control.StopBits = ONESTOPBIT;
+  if (!SetCommState(handle, &control)) return failOpenWithCode(*this, 3);
+  writeLineSettings();
+
+  COMMTIMEOUTS timeouts{};
+  if (!GetCommTimeouts(handle, &timeouts)) {
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return failOpen(*this, 4);
+  }
+  timeouts.ReadTotalTimeoutConstant = ReadTimeoutMs;
+  if (!SetCommTimeouts(handle, &timeouts)) {
+    writeDiagnostic("Error during SetCommTimeouts\n");
+    return failOpen(*this, 5);
+  }
+  writeReadTimeout();
+  isOpen = true;
+  return 0;
+}
+
+void SerialPort::close() {
+  if (!isOpen) return;  // never close a handle that is not ours
+  CloseHandle(handleOf(*this));
+  portHandle = nullptr;
+  isOpen = false;
+}
+
+int32_t SerialPort::flushInput() {
+  COMMTIMEOUTS kept{};
+  if (!GetCommTimeouts(handleOf(*this), &kept)) {
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return 4;
+  }
+  COMMTIMEOUTS brief = kept;
+  brief.ReadTotalTimeoutConstant = FlushTimeoutMs;
+  if (!SetCommTimeouts(handleOf(*this), &brief)) {
+    writeDiagnostic("Error during SetCommTimeouts\n");
+    return 5;
+  }
+  do {
+    readByte();
+  } while (!timedOut);
+  BOOL restored = SetCommTimeouts(handleOf(*this), &kept);
+  if (!restored) {
+    writeDiagnostic("Error during SetCommTimeouts\n");
+    return 5;
+  }
+  return restored;
+}
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  DWORD written = 0;
+  BOOL sent = WriteFile(handleOf(*this), data, length, &written, nullptr);
+  writeDiagnostic(sent ? "Message sent\n" : "Error during Write-Operation\n");
+}
+
+namespace {
+
+ReadOutcome readOnce(HANDLE handle, uint8_t& byte) {
+  DWORD count = 0;
+  if (!ReadFile(handle, &byte, 1, &count, nullptr)) return ReadOutcome::Failed;
+  return count == 1 ? ReadOutcome::Byte : ReadOutcome::TimedOut;
+}
+
+}  // namespace
+
+ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+  HANDLE handle = handleOf(port);
+  if (waitMs == PortReadTimeout) return readOnce(handle, byte);
+  // A wait of its own: the driver holds the time-out, so set it for this one read.
+  COMMTIMEOUTS kept{};
+  if (!GetCommTimeouts(handle, &kept)) return ReadOutcome::Failed;
+  COMMTIMEOUTS brief = kept;
+  brief.ReadTotalTimeoutConstant = static_cast<DWORD>(waitMs);
+  if (!SetCommTimeouts(handle, &brief)) return ReadOutcome::Failed;
+  ReadOutcome outcome = readOnce(handle, byte);
+  if (!SetCommTimeouts(handle, &kept)) writeDiagnostic("Error during SetCommTimeouts\n");
+  return outcome;
+}

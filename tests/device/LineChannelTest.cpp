@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "device/LineChannel.h"
+#include "tests/device/PtyController.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+class LineChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ready());
+    CaptureStdout();
+    ASSERT_EQ(channel.open(pty.path.c_str()), 0);
+    GetCapturedStdout();
+  }
+  PtyController pty;
+  LineChannel channel;
+};
+
+struct FramingCase {
+  const char* name;
+  std::string input;  // what the controller sends, then it stays silent
+  int32_t capacity;
+  int32_t result;
+  std::string line;      // buffer contents up to the NUL (may hold 0 bytes)
+  std::string leftOver;  // what a later read still finds
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LineFramingTest : public LineChannelTest, public testing::WithParamInterface<FramingCase> {};
+
+TEST_P(LineFramingTest, LineEndsAtTheFirstTerminatorWithinTheBuffer) {
+  const FramingCase& c = GetParam();
+  // Silence is part of most cases; a short time-out keeps them quick.
+  channel.readTimeoutMs = 60;
+  pty.sendAndSettle(c.input);
+  constexpr int32_t Guard = 8;
+  char buffer[64];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(channel.receiveLine(buffer, c.capacity), c.result);
+  EXPECT_EQ(std::string(buffer, c.line.size()), c.line);
+  EXPECT_EQ(buffer[c.line.size()], '\0');
+  for (int32_t i = c.capacity; i < c.capacity + Guard; ++i) {
+    EXPECT_EQ(buffer[i], '#') << "written past the buffer at " << i;
+  }
+  EXPECT_EQ(channel.hasTimedOut(), c.result == 1);
+
+  std::string rest;
+  for (uint8_t byte = channel.readByte(); !channel.hasTimedOut(); byte = channel.readByte()) {
+    rest += static_cast<char>(byte);
+  }
+  EXPECT_EQ(rest, c.leftOver);
+}
+
+const FramingCase FramingCases[] = {
+    {"CrLf", "OK\r\n", 12, 0, "OK", ""},
+    {"LfAlone", "OK\n", 12, 0, "OK", ""},
+    {"CrAlone", "OK\r", 12, 0, "OK", ""},
+    {"OnlyLf", "\n", 12, 0, "", ""},
+    {"OnlyCr", "\r", 12, 0, "", ""},
+    {"OnlyCrLf", "\r\n", 12, 0, "", ""},
+    {"LfFirstEndsBeforeCr", "OK\n\rNEXT", 12, 0, "OK", "\rNEXT"},
+    {"NothingReadBehindLf", "OK\nREST\r\n", 12, 0, "OK", "REST\r\n"},
+    {"StrayByteBehindCrDropped", "OK\rXNEXT", 12, 0, "OK", "NEXT"},
+    {"OnlyOneLfTakenBehindCr", "OK\r\n\n", 12, 0, "OK", "\n"},
+    {"ZeroByteDoesNotEndTheLine", std::string("A\0B\r\n", 5), 12, 0, std::string("A\0B", 3), ""},
+    {"Silence", "", 12, 1, "", ""},
+    {"TimeOutInsideALine", "OK", 12, 1, "", ""},
+    {"ExactFit", "123456789\r\n", 10, 0, "123456789", ""},
+    {"OverlongCutAndRestDropped", "0123456789ABCDEFGHIJ\r\nOK\r\n", 10, 0, "012345678", "OK\r\n"},
+    {"OverlongEndingInLf", "0123456789ABCDEF\nOK", 10, 0, "012345678", "OK"},
+    {"OverlongThenTimeOut", "0123456789ABCDEF", 10, 1, "", ""},
+    {"CapacityOneHoldsOnlyTheNul", "OK\r\n", 1, 0, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replies, LineFramingTest, testing::ValuesIn(FramingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineChannelTest, ReceiveLineOfASilentControllerTakesTheReadTimeout) {
+  char buffer[12] = "stale";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(buffer, "");
+  EXPECT_TRUE(channel.hasTimedOut());
+  EXPECT_GE(waited, std::chrono::milliseconds(490));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(LineChannelTest, SendLineWritesTheTextAndCrLfOnly) {
+  const char* const texts[] = {"PTTAUTO", "?05", "", "!10=AB"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    CaptureStdout();
+    channel.sendLine(text);
+    EXPECT_EQ(GetCapturedStdout(), "Message sent\n");
+    EXPECT_EQ(pty.receive(), std::string(text) + "\r\n");
+  }
+}
+
+TEST_F(LineChannelTest, SendLineCutsATextTooLongForItsBuffer) {
+  const std::string longest(98, 'L');
+  channel.sendLine((longest + "TOO LONG").c_str());
+  EXPECT_EQ(pty.receive(), longest + "\r\n");
+}
+
+TEST_F(LineChannelTest, SendLineFirstDropsWhatIsWaiting) {
+  pty.sendAndSettle("\nnoise from before\r\nERROR\r\n");
+  channel.sendLine("RB");
+  EXPECT_EQ(pty.pendingInput(), 0);
+  EXPECT_EQ(pty.receive(), "RB\r\n");
+  pty.send("OK\r\n");
+  char buffer[12];
+  EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "OK");
+}
+
+TEST_F(LineChannelTest, TheLfBehindACrAtWireSpeedIsTakenWithItsLine) {
+  // Bytes one by one at 4800 baud: an LF left behind comes after the next command's flush and
+  // would be read as the next reply, every reply after it as the answer to the command before.
+  const std::string replies[] = {"OK\r\n", "ERROR\r\n", "OK 2\r\n", "OK 3\r\n"};
+  ScriptedController controller(pty, {replies[0], replies[1], replies[2], replies[3]},
+                                /*paced=*/true);
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    channel.sendLine("CW");
+    char buffer[12];
+    EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer) + "\r\n", reply);
+  }
+  EXPECT_EQ(controller.finish().size(), 4u);
+  EXPECT_EQ(pty.pendingInput(), 0);
+}
+
+}  // namespace

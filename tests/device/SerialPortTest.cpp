@@ -1,0 +1,252 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "device/SerialPort.h"
+#include "tests/device/PtyController.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string Hyphens(38, '-');
+const std::string OpenReport = "Bautrate: 4800\nDatabits: 8\nParity: None\nStopbits: 1\n" +
+                               Hyphens + "\nTimeout (ms): 500\n" + Hyphens + "\n";
+
+class SerialPortTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty.ready()); }
+  // Opens the port on the pseudo-terminal and returns what open wrote.
+  std::string openPort(SerialPort& port) {
+    CaptureStdout();
+    EXPECT_EQ(port.open(pty.path.c_str()), 0);
+    return GetCapturedStdout();
+  }
+  PtyController pty;
+};
+
+TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
+  SerialPort port;
+  EXPECT_FALSE(port.isOpen);
+  EXPECT_FALSE(port.hasTimedOut());
+  EXPECT_EQ(openPort(port), OpenReport);
+  EXPECT_TRUE(port.isOpen);
+  EXPECT_EQ(port.readTimeoutMs, 500);
+
+  termios settings{};
+  ASSERT_EQ(tcgetattr(pty.slave, &settings), 0);
+  EXPECT_EQ(cfgetispeed(&settings), B4800);
+  EXPECT_EQ(cfgetospeed(&settings), B4800);
+  EXPECT_EQ(settings.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(settings.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+  // Blocking descriptor: the waiting is poll's.
+  EXPECT_EQ(fcntl(port.portHandle, F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST_F(SerialPortTest, OpenOnAnOpenPortDoesNothingAndKeepsTheFirstPort) {
+  PtyController other;
+  ASSERT_TRUE(other.ready());
+  SerialPort port;
+  openPort(port);
+  CaptureStdout();
+  EXPECT_EQ(port.open(other.path.c_str()), 0);
+  EXPECT_EQ(GetCapturedStdout(), "");
+
+  const uint8_t byte = 'x';
+  CaptureStdout();
+  port.write(&byte, 1);
+  GetCapturedStdout();
+  EXPECT_EQ(pty.receive(), "x");
+  EXPECT_EQ(other.receive(), "");
+}
+
+TEST_F(SerialPortTest, OpenOfAMissingDeviceWritesOnlyTheErrnoAndRetriesLater) {
+  SerialPort port;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    CaptureStdout();
+    EXPECT_EQ(port.open("/dev/quorvane-no-such-port"), 1);
+    EXPECT_EQ(GetCapturedStdout(), std::to_string(ENOENT));
+    EXPECT_FALSE(port.isOpen);
+  }
+  EXPECT_EQ(openPort(port), OpenReport);
+}
+
+TEST_F(SerialPortTest, OpenOfSomethingThatIsNoTerminalFailsAtTheLineSettings) {
+  SerialPort port;
+  CaptureStdout();
+  EXPECT_EQ(port.open("/dev/null"), 2);
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(ENOTTY));
+  EXPECT_FALSE(port.isOpen);
+}
+
+TEST_F(SerialPortTest, ASecondOpenerOfAPortInUseGetsOneUntilTheFirstCloses) {
+  SerialPort first;
+  SerialPort second;
+  openPort(first);
+  CaptureStdout();
+  EXPECT_EQ(second.open(pty.path.c_str()), 1);
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(EWOULDBLOCK));
+  EXPECT_FALSE(second.isOpen);
+
+  first.close();
+  EXPECT_FALSE(first.isOpen);
+  EXPECT_EQ(openPort(second), OpenReport);
+}
+
+TEST_F(SerialPortTest, ComNamesMapToTheirVariableOrTheUarts) {
+  struct Case {
+    const char* name;
+    const char* variable;
+  };
+  const Case cases[] = {{"COM1", "QUORVANE_COM1"},
+                        {"COM2", "QUORVANE_COM2"},
+                        {"COM3", "QUORVANE_COM3"},
+                        {"COM4", "QUORVANE_COM4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv(c.variable, pty.path.c_str(), 1);
+    SerialPort port;
+    EXPECT_EQ(openPort(port), OpenReport);
+    const uint8_t byte = 'c';
+    CaptureStdout();
+    port.write(&byte, 1);
+    GetCapturedStdout();
+    EXPECT_EQ(pty.receive(), "c");
+    unsetenv(c.variable);
+  }
+  // Anything else is a path as it stands; COM5 has no variable of its own.
+  setenv("QUORVANE_COM1", pty.path.c_str(), 1);
+  SerialPort port;
+  CaptureStdout();
+  EXPECT_EQ(port.open("COM5"), 1);
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(ENOENT));
+  CaptureStdout();
+  EXPECT_EQ(port.open("COM1x"), 1);
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(ENOENT));
+  unsetenv("QUORVANE_COM1");
+}
+
+TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
+  int handle = -1;
+  {
+    SerialPort port;
+    openPort(port);
+    handle = port.portHandle;
+    ASSERT_GE(fcntl(handle, F_GETFD), 0);
+  }
+  EXPECT_EQ(fcntl(handle, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+
+  // Closing a closed port touches no descriptor (here that would be the fresh one's).
+  SerialPort port;
+  openPort(port);
+  port.close();
+  SerialPort reopened;
+  openPort(reopened);
+  port.close();
+  EXPECT_GE(fcntl(reopened.portHandle, F_GETFD), 0);
+}
+
+TEST_F(SerialPortTest, ReadByteTakesEveryByteValueAndTimesOutWithNone) {
+  SerialPort port;
+  openPort(port);
+  port.readTimeoutMs = 50;
+  pty.send(std::string("\x00\xff\r", 3));
+  const uint8_t expected[] = {0x00, 0xff, '\r'};
+  for (uint8_t value : expected) {
+    SCOPED_TRACE(static_cast<int>(value));
+    EXPECT_EQ(port.readByte(), value);
+    EXPECT_FALSE(port.hasTimedOut());  // a byte 0 is a byte like any other
+  }
+  EXPECT_EQ(port.readByte(), 0);
+  EXPECT_TRUE(port.hasTimedOut());
+}
+
+TEST_F(SerialPortTest, ReadByteWaitsTheWholeReadTimeoutOfFiveHundredMs) {
+  SerialPort port;
+  openPort(port);
+  const auto start = std::chrono::steady_clock::now();
+  CaptureStdout();
+  EXPECT_EQ(port.readByte(), 0);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(port.hasTimedOut());
+  EXPECT_GE(waited, std::chrono::milliseconds(490));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(SerialPortTest, ReadsOfAVanishedLineGiveUpAfterTheirAttemptsAsATimeOut) {
+  SerialPort port;
+  openPort(port);
+  pty.hangUp();
+  const auto start = std::chrono::steady_clock::now();
+  CaptureStdout();
+  EXPECT_EQ(port.readByte(), 0);
+  std::string said = GetCapturedStdout();
+  EXPECT_TRUE(port.hasTimedOut());
+  std::string expected;
+  for (int i = 0; i < ReadAttemptLimit; ++i) expected += "error during read-op\n";
+  EXPECT_EQ(said, expected);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A flush ends too, and a write reports its failure.
+  CaptureStdout();
+  EXPECT_NE(port.flushInput(), 0);
+  EXPECT_EQ(GetCapturedStdout(), expected);
+  const uint8_t byte = 'x';
+  CaptureStdout();
+  port.write(&byte, 1);
+  EXPECT_EQ(GetCapturedStdout(), "Error during Write-Operation\n");
+}
+
+TEST_F(SerialPortTest, FlushDropsWaitingBytesAndRestoresTheReadTimeout) {
+  SerialPort port;
+  openPort(port);
+  pty.sendAndSettle("noise\r\n\x00junk");
+  CaptureStdout();
+  EXPECT_NE(port.flushInput(), 0);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(pty.pendingInput(), 0);
+  EXPECT_TRUE(port.hasTimedOut());
+  EXPECT_EQ(port.readTimeoutMs, 500);
+
+  // On a quiet port one empty read ends it.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(port.flushInput(), 0);
+  EXPECT_TRUE(port.hasTimedOut());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(SerialPortTest, WriteSendsExactlyTheBytesAndSaysSo) {
+  SerialPort port;
+  openPort(port);
+  const uint8_t bytes[] = {'A', 0, '\r', '\n', 0xff};
+  CaptureStdout();
+  port.write(bytes, sizeof bytes);
+  EXPECT_EQ(GetCapturedStdout(), "Message sent\n");
+  EXPECT_EQ(pty.receive(), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+TEST(SerialPortClosed, OperationsOnAClosedPortTouchNoDescriptor) {
+  SerialPort port;
+  CaptureStdout();
+  EXPECT_EQ(port.flushInput(), 4);
+  EXPECT_EQ(GetCapturedStdout(), "Error during GetCommTimeouts\n");
+  const uint8_t byte = 'x';
+  CaptureStdout();
+  port.write(&byte, 1);
+  EXPECT_EQ(GetCapturedStdout(), "Error during Write-Operation\n");
+  port.close();
+  EXPECT_FALSE(port.isOpen);
+}
+
+}  // namespace
