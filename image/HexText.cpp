@@ -1,0 +1,117 @@
+#include "image/HexText.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t hexDigitValue(char ch) {
+  if (ch >= 'a' && ch <= 'z') return ch - 87;
+  if (ch >= 'A' && ch <= 'Z') return ch - 55;
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  return 0;
+}
+
+int32_t hexToInt(const char* text, int32_t count) {
+  // Unsigned, so that long runs of letters beyond F wrap instead of overflowing.
+  uint32_t value = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    value = value * 16u + static_cast<uint32_t>(hexDigitValue(text[i]));
+  }
+  return static_cast<int32_t>(value);
+}
+
+void appendHexDigits(uint32_t value, int32_t count, char* text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  char* end = text + std::strlen(text);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t shift = 4 * (count - 1 - i);
+    // Digits above the value's 32 bits are leading zeros.
+    end[i] = shift < 32 ? Digits[(value >> shift) & 0xFu] : '0';
+  }
+  end[count] = '\0';
+}
+
+namespace {
+
+constexpr int32_t RecordDataBytes = 16;
+constexpr std::string_view EndRecord = ":00000001FF\n";
+
+int32_t pairValue(std::string_view digits, size_t at) {
+  return 16 * hexDigitValue(digits[at]) + hexDigitValue(digits[at + 1]);
+}
+
+// One data record for n bytes at address, taking its 2n digits from data.
+void appendDataRecord(std::string& out, std::string_view data, int32_t n, int32_t address) {
+  // ":" + count + address + type + 32 digits + checksum + "\n" + NUL
+  char line[1 + 2 + 4 + 2 + 2 * RecordDataBytes + 2 + 2];
+  line[0] = ':';
+  line[1] = '\0';
+  appendHexDigits(static_cast<uint32_t>(n), 2, line);
+  appendHexDigits(static_cast<uint32_t>(address), 4, line);
+  appendHexDigits(0, 2, line);
+  int32_t sum = n + address % 256 + address / 256;
+  for (int32_t i = 0; i < n; ++i) sum += pairValue(data, 2 * static_cast<size_t>(i));
+  out.append(line);
+  out.append(data.substr(0, 2 * static_cast<size_t>(n)));
+  line[0] = '\0';
+  appendHexDigits(static_cast<uint32_t>(-sum) & 0xFFu, 2, line);
+  out.append(line);
+  out.push_back('\n');
+}
+
+}  // namespace
+
+std::string encodeHexRecords(std::string_view hexText) {
+  std::string out;
+  size_t remaining = hexText.size() / 2;  // a trailing odd digit is never used
+  out.reserve((remaining / RecordDataBytes + 1) * 44 + EndRecord.size());
+  int32_t address = 0;
+  while (remaining > 0) {
+    const int32_t n =
+        remaining >= RecordDataBytes ? RecordDataBytes : static_cast<int32_t>(remaining);
+    appendDataRecord(out, hexText.substr(2 * static_cast<size_t>(address)), n, address);
+    remaining -= static_cast<size_t>(n);
+    address += n;
+  }
+  out.append(EndRecord);
+  return out;
+}
+
+namespace {
+
+constexpr size_t HeaderDigits = 8;  // count, address, type
+constexpr int32_t EndOfFileType = 0x01;
+
+// Extended segment/linear address and start address records: they carry no EEPROM data.
+bool isAddressRecord(int32_t type) {
+  return type >= 0x02 && type <= 0x05;
+}
+
+}  // namespace
+
+std::string parseHexRecords(std::string_view text, size_t maxBytes) {
+  std::string out;
+  const size_t maxDigits = 2 * maxBytes;
+  size_t pos = 0;
+  while (out.size() < maxDigits) {
+    const size_t colon = text.find(':', pos);
+    if (colon == std::string_view::npos) break;
+    pos = colon + 1;
+    if (text.size() - pos < HeaderDigits) break;  // header cut short: nothing more to take
+    const char* header = text.data() + pos;
+    const auto count = static_cast<size_t>(hexToInt(header, 2));
+    const auto address = static_cast<size_t>(hexToInt(header + 2, 4));
+    const int32_t type = hexToInt(header + 6, 2);
+    pos += HeaderDigits;
+    if (type == EndOfFileType) break;
+    if (isAddressRecord(type)) continue;
+    // Gaps become zero bytes; a record at or below the current end goes to the end.
+    const size_t current = out.size() / 2;
+    if (address > current) out.append(2 * (std::min(address, maxBytes) - current), '0');
+    // The data is taken as it stands, as far as the text and the limit allow, in whole pairs.
+    size_t take = std::min({2 * count, text.size() - pos, maxDigits - out.size()});
+    take -= take % 2;
+    out.append(text.substr(pos, take));
+    pos += take;
+  }
+  return out;
+}

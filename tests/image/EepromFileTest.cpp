@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ImageFileFixture.h"
+#include "image/HexText.h"
+
+namespace {
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+TEST_F(ImageFileTest, SaveWritesTheKnownFilesByteForByte) {
+  const struct {
+    const char* name;
+    int step;
+    std::string file;
+  } cases[] = {
+      {"all zero", 0,
+       ":1000000000000000000000000000000000000000F0\r\n"
+       ":1000100000000000000000000000000000000000E0\r\n"
+       ":1000200000000000000000000000000000000000D0\r\n"
+       ":0400300000000000CC\r\n"
+       ":00000001FF\r\n"},
+      {"byte i holds i", 1, CountingImageFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EepromImage image;
+    fillImage(image, 0, c.step);
+    image.changed[7] = 1;
+    ASSERT_TRUE(image.saveFile(path("out.eep").c_str()));
+    const std::string written = readText(path("out.eep"));
+    EXPECT_EQ(written.size(), 169u);
+    EXPECT_EQ(written, c.file);
+    // Saving changes neither the image nor its flags.
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(i * c.step));
+      EXPECT_EQ(image.changed[i], i == 7 ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(ImageFileTest, SaveReplacesAnExistingFileAndLeavesNoTemporary) {
+  namespace fs = std::filesystem;
+  writeText(path("out.eep"), std::string(5000, 'x'));
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(path("out.eep"), ownerOnly);
+  EepromImage image;
+  fillImage(image, 0, 1);
+  ASSERT_TRUE(image.saveFile(path("out.eep").c_str()));
+  EXPECT_EQ(readText(path("out.eep")), CountingImageFile);
+  EXPECT_EQ(fs::status(path("out.eep")).permissions(), ownerOnly);
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.eep"});
+}
+
+TEST_F(ImageFileTest, LoadOfASavedFileRestoresEveryByteAndRaisesEveryFlag) {
+  EepromImage source;
+  fillImage(source, 0x5A, 37);
+  ASSERT_TRUE(source.saveFile(path("round.eep").c_str()));
+  EepromImage target;
+  fillImage(target, 0x5A, 37);  // same values: the flags must rise all the same
+  target.bytes[3] = 0;
+  ASSERT_TRUE(target.loadFile(path("round.eep").c_str()));
+  for (int32_t i = 0; i < ImageSize; ++i) {
+    EXPECT_EQ(target.bytes[i], source.bytes[i]) << i;
+    EXPECT_EQ(target.changed[i], 1) << i;
+  }
+}
+
+struct LoadCase {
+  const char* name;
+  std::string file;
+  // expected[i] < 0: byte i keeps its old value and flag.
+  std::vector<int> expected;
+};
+
+std::vector<int> counting(int count) {
+  std::vector<int> bytes(ImageSize, -1);
+  for (int i = 0; i < count; ++i) bytes[i] = i;
+  return bytes;
+}
+
+std::string lfOnly(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
+  const std::string record0 = ":10000000000102030405060708090A0B0C0D0E0F78\n";
+  const std::string record10 = ":10001000101112131415161718191A1B1C1D1E1F68\n";
+  const std::string record20 = ":10002000202122232425262728292A2B2C2D2E2F58\n";
+  const std::string record30 = ":040030003031323306\n";
+  const std::string end = ":00000001FF\n";
+
+  std::vector<int> withGap = counting(48);
+  for (int i = 16; i < 32; ++i) withGap[i] = 0;
+  std::vector<int> outOfOrder = counting(48);
+  for (int i = 0; i < 16; ++i) outOfOrder[i] = 0;
+  // record 0x10 stands first: bytes 16-31 get 0x10..0x1F, bytes 32-47 get 0x00..0x0F
+  for (int i = 16; i < 32; ++i) outOfOrder[i] = i;
+  for (int i = 32; i < 48; ++i) outOfOrder[i] = i - 32;
+  std::string wrongSums = CountingImageFile;
+  for (size_t at = 0; (at = wrongSums.find("\r\n", at)) != std::string::npos; at += 2) {
+    wrongSums[at - 1] = wrongSums[at - 1] == '0' ? '1' : '0';
+  }
+  std::vector<int> cutShort = counting(49);
+  cutShort[48] = 0x30;
+
+  const LoadCase cases[] = {
+      {"the writer's own file", CountingImageFile, counting(52)},
+      {"LF-only line ends", lfOnly(CountingImageFile), counting(52)},
+      {"lower-case digits", lowerCase(CountingImageFile), counting(52)},
+      {"wrong checksums", wrongSums, counting(52)},
+      {"no end record", record0 + record10 + record20 + record30, counting(52)},
+      {"a gap", record0 + record20 + end, withGap},
+      {"records out of order", record10 + record0 + end, outOfOrder},
+      {"extended linear address first", ":020000040000FA\n" + record0 + record10 + end,
+       counting(32)},
+      {"a record cut short by the end", record0 + record10 + record20 + ":04003000303", cutShort},
+      {"end record only", end, counting(0)},
+      {"empty file", "", counting(0)},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(path("in.eep"), c.file);
+    EepromImage image;
+    fillImage(image, 0xC0, 0);
+    ASSERT_TRUE(image.loadFile(path("in.eep").c_str()));
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      const bool loaded = c.expected[i] >= 0;
+      EXPECT_EQ(image.bytes[i], loaded ? c.expected[i] : 0xC0) << "byte " << i;
+      EXPECT_EQ(image.changed[i], loaded ? 1 : 0) << "flag " << i;
+    }
+  }
+}
+
+TEST_F(ImageFileTest, LoadTakesFilesUpToTheSizeLimitAndRefusesLargerOnes) {
+  // The data first, then filler up to the size to test.
+  const struct {
+    const char* name;
+    size_t size;
+    bool accepted;
+  } cases[] = {
+      {"exactly at the limit", MaxEepromFileSize, true},
+      {"one byte over", MaxEepromFileSize + 1, false},
+      {"far over", 4 * MaxEepromFileSize, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = CountingImageFile;
+    text.resize(c.size, '\n');
+    writeText(path("big.eep"), text);
+    EepromImage image;
+    fillImage(image, 0xC0, 0);
+    CaptureStderr();
+    EXPECT_EQ(image.loadFile(path("big.eep").c_str()), c.accepted);
+    EXPECT_EQ(GetCapturedStderr(), c.accepted ? "" : "Error on open of file\n");
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      EXPECT_EQ(image.bytes[i], c.accepted ? i : 0xC0) << i;
+      EXPECT_EQ(image.changed[i], c.accepted ? 1 : 0) << i;
+    }
+  }
+}
+
+TEST_F(ImageFileTest, LoadOfAFileThatCannotBeReadChangesNothing) {
+  std::filesystem::create_directory(path("folder.eep"));
+  const std::string cases[] = {path("missing.eep"), path("folder.eep")};
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(file);
+    EepromImage image;
+    fillImage(image, 3, 5);
+    image.changed[9] = 1;
+    CaptureStderr();
+    EXPECT_FALSE(image.loadFile(file.c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i));
+      EXPECT_EQ(image.changed[i], i == 9 ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(ImageFileTest, SaveThatCannotOpenReportsItAndWritesNothing) {
+  EepromImage image;
+  CaptureStderr();
+  EXPECT_FALSE(image.saveFile(path("no-such-folder/out.eep").c_str()));
+  EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(ImageFileTest, SaveOverSomethingThatCannotBeReplacedLeavesItAsItWas) {
+  std::filesystem::create_directory(path("folder.eep"));
+  writeText(path("folder.eep/inside"), "keep");
+  EepromImage image;
+  CaptureStderr();
+  EXPECT_FALSE(image.saveFile(path("folder.eep").c_str()));
+  EXPECT_EQ(GetCapturedStderr(), "Error on write of file\n");
+  EXPECT_TRUE(std::filesystem::is_directory(path("folder.eep")));
+  EXPECT_EQ(readText(path("folder.eep/inside")), "keep");
+  EXPECT_EQ(entries(), std::vector<std::string>{"folder.eep"});
+}
+
+// Runs in a child process whose files may not grow beyond 100 bytes, so the write itself fails.
+// Exits 0 when saveFile reported the failure.
+[[noreturn]] void exitWithSaveResultUnderSizeLimit(const std::string& target) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{100, 100};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  EepromImage image;
+  fillImage(image, 0xEE, 0);
+  std::exit(image.saveFile(target.c_str()) ? 1 : 0);
+}
+
+TEST_F(ImageFileTest, SaveThatFailsWhileWritingKeepsTheOldFile) {
+  const std::string old = CountingImageFile;
+  writeText(path("out.eep"), old);
+  const std::string target = path("out.eep");
+  EXPECT_EXIT(exitWithSaveResultUnderSizeLimit(target), ::testing::ExitedWithCode(0),
+              "^Error on write of file\n$");
+  EXPECT_EQ(readText(target), old);
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.eep"});
+}
+
+}  // namespace
