@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -14,7 +15,8 @@ struct EmulatorFaults {
   int32_t silentAfter = -1;          // answer this many commands, then nothing (-1: never)
   std::set<int32_t> errorAddresses;  // reads and writes of these addresses answer "ERROR"
   bool noHexDigits = false;          // read replies carry no hex digits at characters 4 and 5
-  std::string noise;                 // bytes sent before every reply
+  std::string noise;                 // bytes sent right before every reply line
+  std::string trailingNoise;         // bytes sent after every reply, left for the next flush
   bool overlongReplies = false;      // every reply padded far beyond any reply buffer
 };
 
@@ -30,18 +32,29 @@ struct EmulatorConfig {
 
 // Plays the repeater controller on the master side of a pseudo-terminal. The program opens the
 // slave side (devicePath) as its serial port, as often as it likes.
+//
+// The emulator keeps its own slave descriptor open for as long as the pseudo-terminal exists, so
+// the line survives the program's closes. stop() ends serving but keeps the line (a controller
+// without power); pullCable() removes the line itself.
 class ControllerEmulator {
  public:
+  // Told of every command served, from the serving thread: the command line and the reply line
+  // as sent (both without line end; replied false when nothing was sent).
+  using TrafficObserver =
+      std::function<void(const std::string& command, const std::string& reply, bool replied)>;
+
   explicit ControllerEmulator(EmulatorConfig config = {});
   ~ControllerEmulator();
   ControllerEmulator(const ControllerEmulator&) = delete;
   ControllerEmulator& operator=(const ControllerEmulator&) = delete;
 
-  // Opens the pseudo-terminal and starts serving on a thread; false when it cannot.
+  // Opens the pseudo-terminal (unless it is still open after stop()) and starts serving on a
+  // thread; true also when already serving, false when it cannot.
   bool start();
   void stop();
   const std::string& devicePath() const { return slavePath; }
 
+  // Takes effect from the next command; silentAfter counts from here.
   void setFaults(const EmulatorFaults& faults);
   void setPaced(bool paced);
   void setVersionLine(const std::string& line);
@@ -53,15 +66,43 @@ class ControllerEmulator {
   // The cable pulled: closes both sides of the pseudo-terminal, so the program's reads fail and
   // the device path goes away. start() again plugs in a new one (with a new path).
   void pullCable();
+  // Set before start(); called on the serving thread.
+  void setTrafficObserver(TrafficObserver observer);
 
  private:
+  struct PendingReply {
+    std::string line;   // reply line without line end, as logged
+    std::string bytes;  // everything to send, noise and line end included
+    bool replied = false;
+  };
+
   void serve();
-  // ... the rest is the emulator's own
+  // Handles the bytes read from the master; false when serving must end.
+  bool takeInput(const char* data, size_t count);
+  bool handleLine(const std::string& line);
+  PendingReply buildReply(const std::string& line);
+  // Writes the bytes, one byte-time apart when paced; false when stopped meanwhile.
+  bool sendBytes(const std::string& bytes, bool paced);
+  bool writeByteRun(const char* data, size_t count);
+  // Sleeps until the monotonic deadline (nanoseconds); false when woken to stop.
+  bool sleepUntil(int64_t deadlineNs);
+  bool openLine();
+  void closeLine();
+  void releaseExclusiveUse();
+
   EmulatorConfig config;
   mutable std::mutex mutex;
   std::vector<std::string> log;
+  int32_t answeredSinceFaults = 0;
+  TrafficObserver observer;
   int masterFd = -1;
   int slaveFd = -1;
+  int wakeFd = -1;        // eventfd: stop() wakes the serving thread's poll
+  int closeWatchFd = -1;  // inotify: tells when the program closes the slave
   std::string slavePath;
   std::thread thread;
+  // Serving thread only: the command line being received and the wire clock of the input.
+  std::string pendingLine;
+  bool lineOverflow = false;
+  int64_t lastArrivalNs = 0;
 };

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/emulator/EepromHexFile.h"
+
+namespace {
+
+class EepromHexFileLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/emulator-eep-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    path = name;
+    bytes.fill(0xFF);
+  }
+  void TearDown() override { std::remove(path.c_str()); }
+  void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+  std::string path;
+  std::array<uint8_t, 256> bytes{};
+};
+
+// Bytes 0 to 51 as the program saves them; the rest of the EEPROM stays erased.
+TEST_F(EepromHexFileLoad, TakesTheProgramsFileFromAddressZero) {
+  write(
+      ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+      ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
+      ":10002000202122232425262728292A2B2C2D2E2F58\r\n"
+      ":040030003031323306\r\n"
+      ":00000001FF\r\n");
+  ASSERT_TRUE(loadEepromHexFile(path.c_str(), bytes));
+  for (size_t at = 0; at < 48; ++at) EXPECT_EQ(bytes[at], at) << at;
+  EXPECT_EQ(bytes[48], 0x30);
+  EXPECT_EQ(bytes[51], 0x33);
+  EXPECT_EQ(bytes[52], 0xFF);
+  EXPECT_EQ(bytes[255], 0xFF);
+}
+
+// Other tools begin with an extended address record; it must not shift the data.
+TEST_F(EepromHexFileLoad, AddressRecordOfOtherToolsDoesNotShiftTheData) {
+  write(":020000040000FA\n:040000001122334452\n:00000001FF\n");
+  ASSERT_TRUE(loadEepromHexFile(path.c_str(), bytes));
+  EXPECT_EQ(bytes[0], 0x11);
+  EXPECT_EQ(bytes[3], 0x44);
+  EXPECT_EQ(bytes[4], 0xFF);
+}
+
+TEST_F(EepromHexFileLoad, RefusesMissingAndOversizedFilesAndKeepsTheBytes) {
+  EXPECT_FALSE(loadEepromHexFile("/nonexistent/dir/file.eep", bytes));
+  write(std::string(64 * 1024 + 1, '\n'));
+  EXPECT_FALSE(loadEepromHexFile(path.c_str(), bytes));
+  for (uint8_t byte : bytes) ASSERT_EQ(byte, 0xFF);
+}
+
+}  // namespace
