@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+
+// Counts the heap allocations made by the calling thread while counting is on.
+void startCountingAllocations();
+uint64_t stopCountingAllocations();
