@@ -1,0 +1,156 @@
+// SerialPort over an in-memory byte queue, for fuzzing: the reads never wait. A read of an empty
+// queue is at once a time-out (or a failure, when asked), so the 500 ms read time-out, the 1 ms
+// flush and the 10 ms wait for the LF behind a CR cost nothing.
+
+#include "fuzz/MemorySerialPort.h"
+
+#include <cstring>
+
+#include "device/SerialPort.h"
+#include "device/SerialPortBackend.h"
+
+namespace {
+
+struct MemoryPort {
+  uint8_t queue[memory_port::QueueCapacity];
+  size_t head = 0;  // next byte to read
+  size_t tail = 0;  // one past the last byte waiting
+  const uint8_t* answer = nullptr;
+  size_t answerLength = 0;
+  bool failWhenEmpty = false;
+  uint8_t written[memory_port::WrittenCapacity];
+  size_t writtenLength = 0;
+  size_t writeCalls = 0;
+  size_t readAttempts = 0;
+};
+
+MemoryPort port;
+
+// Appends to the queue; what does not fit is dropped (inputs are far smaller than the queue).
+void enqueue(const uint8_t* data, size_t length) {
+  if (port.head == port.tail) port.head = port.tail = 0;
+  const size_t room = memory_port::QueueCapacity - port.tail;
+  const size_t taken = length < room ? length : room;
+  if (taken > 0) std::memcpy(port.queue + port.tail, data, taken);
+  port.tail += taken;
+}
+
+void recordWrite(const uint8_t* data, uint32_t length) {
+  ++port.writeCalls;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (port.writtenLength < memory_port::WrittenCapacity) {
+      port.written[port.writtenLength] = data[i];
+    }
+    ++port.writtenLength;
+  }
+}
+
+}  // namespace
+
+namespace memory_port {
+
+void reset() {
+  port.head = port.tail = 0;
+  port.answer = nullptr;
+  port.answerLength = 0;
+  port.failWhenEmpty = false;
+  clearRecord();
+}
+
+void clearRecord() {
+  port.writtenLength = 0;
+  port.writeCalls = 0;
+  port.readAttempts = 0;
+}
+
+void feed(const uint8_t* data, size_t length) {
+  enqueue(data, length);
+}
+
+void answerNextWrite(const uint8_t* data, size_t length) {
+  port.answer = data;
+  port.answerLength = length;
+}
+
+void failWhenEmpty(bool fail) {
+  port.failWhenEmpty = fail;
+}
+
+size_t pendingLength() {
+  return port.tail - port.head;
+}
+
+uint8_t pendingAt(size_t index) {
+  return port.queue[port.head + index];
+}
+
+size_t writeCalls() {
+  return port.writeCalls;
+}
+
+size_t writtenLength() {
+  return port.writtenLength;
+}
+
+const uint8_t* written() {
+  return port.written;
+}
+
+size_t readAttempts() {
+  return port.readAttempts;
+}
+
+}  // namespace memory_port
+
+int32_t SerialPort::open(const char* /*portName*/) {
+  if (isOpen) return 0;
+  writeLineSettings();
+  readTimeoutMs = ReadTimeoutMs;
+  writeReadTimeout();
+  portHandle = 1;
+  isOpen = true;
+  return 0;
+}
+
+void SerialPort::close() {
+  if (!isOpen) return;
+  portHandle = -1;
+  isOpen = false;
+}
+
+int32_t SerialPort::flushInput() {
+  if (!isOpen) {
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return 4;
+  }
+  const int32_t kept = readTimeoutMs;
+  readTimeoutMs = FlushTimeoutMs;
+  do {
+    readByte();
+  } while (!timedOut);
+  readTimeoutMs = kept;
+  return 1;
+}
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  if (!isOpen) {
+    writeDiagnostic("Error during Write-Operation\n");
+    return;
+  }
+  recordWrite(data, length);
+  writeDiagnostic("Message sent\n");
+  // The controller answers once the command is out.
+  enqueue(port.answer, port.answerLength);
+  port.answer = nullptr;
+  port.answerLength = 0;
+}
+
+ReadOutcome readPortByte(SerialPort& serial, int32_t /*waitMs*/, uint8_t& byte) {
+  if (!serial.isOpen) return ReadOutcome::Failed;
+  ++port.readAttempts;
+  if (port.head == port.tail) {
+    return port.failWhenEmpty ? ReadOutcome::Failed : ReadOutcome::TimedOut;
+  }
+  byte = port.queue[port.head++];
+  return ReadOutcome::Byte;
+}
