@@ -1,0 +1,60 @@
+#include "worker/JobWorker.h"
+
+#include <system_error>
+
+JobWorker::~JobWorker() {
+  if (thread.joinable()) stop();
+}
+
+void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
+  if (thread.joinable()) return;
+  window = &windowSeam;
+  selectedPort = &port;
+  try {
+    thread = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread: nothing will ever run a job, so the quit loop must not wait for one.
+    ended.store(true);
+  }
+}
+
+void JobWorker::submit(JobCode code) {
+  {
+    std::lock_guard lock(mailbox);
+    if (pendingJob != JobCode::Quit) pendingJob = code;
+  }
+  jobEvent.set();
+}
+
+void JobWorker::stop() {
+  submit(JobCode::Quit);
+  if (thread.joinable()) thread.join();
+  thread = std::thread();
+}
+
+JobCode JobWorker::pendingCode() const {
+  std::lock_guard lock(mailbox);
+  return pendingJob;
+}
+
+JobCode JobWorker::takePendingJob() {
+  std::lock_guard lock(mailbox);
+  const JobCode code = pendingJob;
+  pendingJob = JobCode::None;
+  return code;
+}
+
+void JobWorker::run() {
+  for (;;) {
+    jobEvent.wait();
+    // Reset before taking: a code stored from now on signals again and is seen next pass.
+    jobEvent.reset();
+    const JobCode code = takePendingJob();
+    if (code == JobCode::Quit) break;
+    // An empty slot: its code was taken in an earlier pass that the same signal woke.
+    if (code == JobCode::None) continue;
+    runJob(code);
+    finished.fetch_add(1);
+  }
+  ended.store(true);
+}

@@ -1,26 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "device/WindowSeam.h"
 #include "worker/JobCode.h"
+#include "worker/ManualResetEvent.h"
 #include "worker/SelectedPort.h"
-
-// A manual-reset event: stays signalled until reset.
-class ManualResetEvent {
- public:
-  void set();
-  void reset();
-  void wait();
-
- private:
-  std::mutex mutex;
-  std::condition_variable signalled;
-  bool isSet = false;
-};
 
 // The one background thread: runs device jobs one at a time, taken from a one-slot mailbox.
 class JobWorker {
@@ -42,16 +30,24 @@ class JobWorker {
   const char* lastVersionReply() const { return versionReply; }
   PttState pttState() const { return ptt.load(); }
 
+  // Observers for callers that must know the worker is quiet: the code waiting in the slot, and
+  // how many taken codes (run or ignored) the loop has finished with.
+  JobCode pendingCode() const;
+  uint32_t finishedCodes() const { return finished.load(); }
+
  private:
   void run();
   JobCode takePendingJob();
   void runJob(JobCode code);
   void runTransfer(JobCode code);
+  void receive();
+  void send(JobCode code);
   void runCommand(JobCode code);
   bool openAndCheckVersion(bool isTransfer);
   void showStatus(const char* text);
+  void showFailure(const char* format, int32_t address);
 
-  std::mutex mailbox;
+  mutable std::mutex mailbox;
   JobCode pendingJob = JobCode::None;
   ManualResetEvent jobEvent;
   std::thread thread;
@@ -59,5 +55,6 @@ class JobWorker {
   const SelectedPort* selectedPort = nullptr;
   std::atomic<PttState> ptt{PttState::Unset};
   std::atomic<bool> ended{false};
+  std::atomic<uint32_t> finished{0};
   char versionReply[20] = {};
 };
