@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, then builds and runs every test: a normal build, one under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for 30 s each, and the
+# threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,4 +28,5 @@ run_build() {  # name, ctest arguments..., -- cmake arguments...
 mkdir -p build
 run_build normal -- 
 run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh
 run_build tsan -L threads -- -DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_UI=OFF
