@@ -47,7 +47,7 @@ std::vector<FaultCase> faultCases() {
       {"no hex digits spares version", noHex, "VERSION", "VERSION 2.3.1\r\n"},
       {"noise before the line", noise, "RB", "#~OK\r\n"},
       {"noise after the reply", trailing, "RB", "OK\r\nzz"},
-      {"overlong", overlong, "?0F", "?0F=02" + std::string(60, 'X') + "\r\n"},
+      {"overlong", overlong, "?0F", "?0F=03" + std::string(60, 'X') + "\r\n"},
   };
 }
 
@@ -76,7 +76,7 @@ TEST(EmulatorFaultModes, SilentAfterAnswersThatManyFromWhenItWasSet) {
   faults.silentAfter = 2;
   emulator.setFaults(faults);
   EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
-  EXPECT_EQ(program.exchange("?0F"), "?0F=02");
+  EXPECT_EQ(program.exchange("?0F"), "?0F=03");
   program.send("?0F\r\n");
   EXPECT_EQ(program.readFor(QuietWindow), "");
   program.send("RB\r\n");

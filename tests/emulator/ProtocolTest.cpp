@@ -27,8 +27,8 @@ TEST_F(EmulatorProtocol, AnswersEachCommand) {
   const Exchange exchanges[] = {
       {"VERSION", "VERSION 2.3.1"},
       {"?05", "?05=2C"},
-      {"?0E", "?0E=FA"},
-      {"?0e", "?0e=FA"},
+      {"?0E", "?0E=C1"},
+      {"?0e", "?0e=C1"},
       {"?FF", "?FF=FF"},
       {"!05=3C", "OK"},
       {"?05", "?05=3C"},
@@ -80,7 +80,7 @@ TEST_F(EmulatorProtocol, CommandsEndAtCrOrLfAndEmptyLinesAreIgnored) {
       {"CR alone", "RB\r", {"OK\r\n"}},
       {"LF alone", "RB\n", {"OK\r\n"}},
       {"blank lines around", "\r\n\n\rCW\r\n\r\n", {"OK\r\n"}},
-      {"two commands in one write", "RB\r\n?0F\r\n", {"OK\r\n", "?0F=02\r\n"}},
+      {"two commands in one write", "RB\r\n?0F\r\n", {"OK\r\n", "?0F=03\r\n"}},
       {"LF CR between", "RB\n\rCW\n", {"OK\r\n", "OK\r\n"}},
   };
   ProgramSide program(emulator.devicePath());
@@ -106,7 +106,7 @@ TEST_F(EmulatorProtocol, CommandArrivingByteByByteIsOneCommand) {
 TEST_F(EmulatorProtocol, OverlongCommandLineIsBoundedAndAnsweredOnce) {
   ProgramSide program(emulator.devicePath());
   EXPECT_EQ(program.exchange(std::string(5000, 'A')), "ERROR");
-  EXPECT_EQ(program.exchange("?0F"), "?0F=02");  // still in step
+  EXPECT_EQ(program.exchange("?0F"), "?0F=03");  // still in step
   const std::vector<std::string> log = emulator.commandLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], std::string(128, 'A'));
@@ -139,9 +139,9 @@ TEST(RealisticEeprom, HoldsAPlausibleRepeaterConfiguration) {
   const std::array<uint8_t, 256> bytes = EmulatorConfig::realisticEeprom();
   auto u16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
   EXPECT_EQ(u16(1), 1800);     // time-out
-  EXPECT_EQ(bytes[14], 250);   // RogerBeep H
-  EXPECT_EQ(bytes[15], 2);     // RogerBeep P
-  EXPECT_EQ(u16(16), 40);      // RogerBeep N
+  EXPECT_EQ(bytes[14], 193);   // RogerBeep H
+  EXPECT_EQ(bytes[15], 3);     // RogerBeep P
+  EXPECT_EQ(u16(16), 200);     // RogerBeep N
   EXPECT_EQ(bytes[18], 0x0F);  // active levels
   EXPECT_EQ(bytes[23], 0x2B);  // features
   EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "1234");

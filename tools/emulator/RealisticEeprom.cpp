@@ -33,9 +33,9 @@ std::array<uint8_t, 256> EmulatorConfig::realisticEeprom() {
   bytes[10] = 5;           // events until announcement
   bytes[11] = 5;           // time until RogerBeep
   putU16(bytes, 12, 30);   // PTT release delay
-  bytes[14] = 250;         // RogerBeep half-period (H)
-  bytes[15] = 2;           // RogerBeep control (P)
-  putU16(bytes, 16, 40);   // RogerBeep half-periods (N)
+  bytes[14] = 193;         // RogerBeep half-period (H): 8 MHz / (62 * 128) = 1008 Hz
+  bytes[15] = 3;           // RogerBeep control (P): divisor 128
+  putU16(bytes, 16, 200);  // RogerBeep half-periods (N): 99 ms
   bytes[18] = 0x0F;        // every level active High
   bytes[19] = 10;          // start delay
   putU16(bytes, 20, 50);   // squelch open without delay
@@ -48,9 +48,9 @@ std::array<uint8_t, 256> EmulatorConfig::realisticEeprom() {
   putText(bytes, 32, 9, "DB0XYZ");
   bytes[41] = 200;             // time until the Morse identifier
   putU16(bytes, 42, 20);       // Morse time until PTT off
-  bytes[44] = 240;             // Morse-beep half-period (H)
-  bytes[45] = 2;               // Morse-beep control (P)
-  putU16(bytes, 46, 60);       // Morse dot length in half-periods (N)
+  bytes[44] = 180;             // Morse-beep half-period (H): 8 MHz / (75 * 128) = 833 Hz
+  bytes[45] = 3;               // Morse-beep control (P): divisor 128
+  putU16(bytes, 46, 50);       // Morse dot length in half-periods (N): 30 ms
   putU32(bytes, 48, 8000000);  // crystal frequency in Hz
   return bytes;
 }

@@ -1,0 +1,207 @@
+// Open and Save as through the real file dialog: round trip, cancel, failures, and refusal while
+// a job holds the image.
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "image/ImageLock.h"
+#include "ui/CommandIds.h"
+
+namespace {
+
+const QString BusyText = QStringLiteral("Busy: AVR-Job is running, please try again later");
+
+// Holds imageLock on another thread, as a running job does, until released.
+class JobHoldingImage {
+ public:
+  JobHoldingImage()
+      : thread([this] {
+          std::unique_lock job(imageLock);
+          std::unique_lock state(mutex);
+          holding = true;
+          changed.notify_all();
+          changed.wait(state, [this] { return released; });
+        }) {
+    std::unique_lock state(mutex);
+    changed.wait(state, [this] { return holding; });
+  }
+  ~JobHoldingImage() {
+    {
+      std::lock_guard state(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool released = false;
+  std::thread thread;
+};
+
+QByteArray imageBytes() {
+  return QByteArray(reinterpret_cast<const char*>(eepromImage.bytes), ImageSize);
+}
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    clearImage();
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+  }
+  void cleanup() { delete window; }
+
+  void saveAsThenOpenRoundTrip();
+  void saveAsReplacesWithoutQuestion();
+  void openThenCancelChangesNothing();
+  void openOfUnreadableFileShowsErrorAfterRefresh();
+  void saveAsFailureShowsError();
+  void fileCommandsRefusedWhileAJobHoldsTheImage();
+
+ private:
+  void saveAs(const QString& path) {
+    confirmFileDialog(path);
+    window->command(CommandId::SaveAs);
+  }
+
+  MainWindow* window = nullptr;
+  QTemporaryDir dir;
+};
+
+void FileCommandsTest::saveAsThenOpenRoundTrip() {
+  const QString path = dir.filePath("settings");  // no extension: none is added
+  fieldOf(*window, 1002)->setText("4660");
+  fieldOf(*window, 1026)->setText("DB0XYZ");
+  buttonOf(*window, 1049)->click();
+  onFileDialog([path](QFileDialog* dialog) {
+    dialog->selectNameFilter("(*.*)");
+    chooseInFileDialog(dialog, path);
+  });
+  window->command(CommandId::SaveAs);
+  QVERIFY(QFile::exists(path));
+  QVERIFY(!QFile::exists(path + ".eep"));
+  QCOMPARE(statusOf(*window), QStringLiteral("Created by Tormalind (Version 2.3.1)"));
+
+  fieldOf(*window, 1002)->setText("7");
+  fieldOf(*window, 1026)->setText("");
+  buttonOf(*window, 1048)->click();
+  clearImage();
+  QString offeredName, offeredFilter;
+  QFileDialog::FileMode openMode = QFileDialog::AnyFile;
+  onFileDialog([&](QFileDialog* dialog) {
+    offeredName = dialog->selectedFiles().value(0);
+    offeredFilter = dialog->selectedNameFilter();
+    openMode = dialog->fileMode();
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the name
+  });
+  window->command(CommandId::Open);
+  QCOMPARE(offeredName, path);  // the dialog starts from the last name and filter of the run
+  QCOMPARE(offeredFilter, QStringLiteral("(*.*)"));
+  QCOMPARE(openMode, QFileDialog::ExistingFile);
+  QCOMPARE(textOf(*window, 1002), QStringLiteral("4660"));
+  QCOMPARE(textOf(*window, 1026), QStringLiteral("DB0XYZ"));
+  QVERIFY(isChecked(*window, 1049));
+  QVERIFY(!isChecked(*window, 1048));
+  QCOMPARE(statusOf(*window), QString());  // the last version reply: none yet
+}
+
+void FileCommandsTest::saveAsReplacesWithoutQuestion() {
+  const QString path = dir.filePath("replaced.eep");
+  saveAs(path);
+  fieldOf(*window, 1043)->setText("4000000");
+  bool asked = false;
+  QTimer::singleShot(3000, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = true;
+      box->reject();
+    }
+  });
+  QFile before(path);
+  QVERIFY(before.open(QIODevice::ReadOnly));
+  const QByteArray first = before.readAll();
+  before.close();
+  saveAs(path);
+  QVERIFY(!asked);
+  QFile after(path);
+  QVERIFY(after.open(QIODevice::ReadOnly));
+  QVERIFY(after.readAll() != first);
+}
+
+void FileCommandsTest::openThenCancelChangesNothing() {
+  eepromImage.bytes[5] = 17;
+  fieldOf(*window, 1002)->setText("99");
+  window->setItemText(StatusLineId, "Reset executed");
+  const QByteArray image = imageBytes();
+  onFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+  window->command(CommandId::Open);
+  QCOMPARE(textOf(*window, 1002), QStringLiteral("99"));
+  QCOMPARE(textOf(*window, 1003), QStringLiteral("0"));
+  QCOMPARE(statusOf(*window), QStringLiteral("Reset executed"));
+  QCOMPARE(imageBytes(), image);
+}
+
+void FileCommandsTest::openOfUnreadableFileShowsErrorAfterRefresh() {
+  const QString path = dir.filePath("huge.eep");  // beyond what the reader takes
+  QFile huge(path);
+  QVERIFY(huge.open(QIODevice::WriteOnly));
+  huge.write(QByteArray(70 * 1024, '0'));
+  huge.close();
+  eepromImage.bytes[1] = 5;
+  fieldOf(*window, 1002)->setText("77");  // an unsent edit, replaced by the refresh
+  confirmFileDialog(path);
+  window->command(CommandId::Open);
+  QCOMPARE(textOf(*window, 1002), QStringLiteral("5"));
+  QCOMPARE(statusOf(*window), QStringLiteral("Error on open of file"));
+}
+
+void FileCommandsTest::saveAsFailureShowsError() {
+  const QString path = QStringLiteral("/proc/quorvane-cannot-write.eep");
+  saveAs(path);
+  QVERIFY(!QFile::exists(path));
+  QCOMPARE(statusOf(*window), QStringLiteral("Error on save of file"));
+}
+
+void FileCommandsTest::fileCommandsRefusedWhileAJobHoldsTheImage() {
+  const QString existing = dir.filePath("existing.eep");
+  fieldOf(*window, 1002)->setText("1000");
+  saveAs(existing);
+  QVERIFY(QFile::exists(existing));
+
+  eepromImage.bytes[1] = 9;
+  eepromImage.bytes[2] = 0;
+  fieldOf(*window, 1002)->setText("321");
+  const QByteArray image = imageBytes();
+  const QString fresh = dir.filePath("fresh.eep");
+  {
+    JobHoldingImage job;
+    confirmFileDialog(existing);
+    window->command(CommandId::Open);
+    QCOMPARE(statusOf(*window), BusyText);
+    QCOMPARE(textOf(*window, 1002), QStringLiteral("321"));
+
+    window->setItemText(StatusLineId, "");
+    saveAs(fresh);
+    QCOMPARE(statusOf(*window), BusyText);
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(imageBytes(), image);
+  }
+  saveAs(fresh);  // the job has ended: Save as works again
+  QVERIFY(QFile::exists(fresh));
+}
+
+QTEST_MAIN(FileCommandsTest)
+#include "FileCommandsTest.moc"

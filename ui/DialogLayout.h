@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What kind of control a placement creates.
+enum class ControlKind {
+  StatusLine,  // read-only edit field, first in the focus order
+  EditField,   // a parameter's edit field
+  Readout,     // read-only edit field outside the focus order
+  StaticText,  // label, unit or column heading
+  GroupBox,
+  HighButton,  // radio button, caption left of the button
+  LowButton,   // radio button without caption
+  CheckBox,
+};
+
+// A control of dialog 107: position and size in dialog units.
+struct ControlPlacement {
+  ControlKind kind;
+  int32_t id;        // StaticId for texts and group boxes
+  const char* text;  // UTF-8
+  int32_t x, y, width, height;
+};
+
+inline constexpr int32_t StaticId = -1;
+inline constexpr int32_t DialogWidth = 384;
+inline constexpr int32_t DialogHeight = 402;
+
+// Every control of the dialog, the StatusLine first, built from the form's tables.
+std::vector<ControlPlacement> dialogLayout();
