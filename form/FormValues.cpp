@@ -135,7 +135,7 @@ void formValuesToImage(const FormValues& form, EepromImage& image) {
 
 FormValues startupFormValues() {
   FormValues form;
-  for (int32_t id : StartupFieldOrder) form.texts[id] = "0";
+  for (int32_t id : StartupFieldOrder) form.texts.emplace(id, "0");
   for (const LevelPair& pair : LevelPairs) {
     form.checked[pair.highId] = true;
     form.checked[pair.lowId] = false;

@@ -38,7 +38,7 @@ class StatusRecorder : public WindowSeam {
 
 std::string hexByte(int32_t value) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value) & 0xFFu);
   return text;
 }
 
