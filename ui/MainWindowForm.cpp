@@ -103,10 +103,10 @@ void MainWindow::storeFormValues() {
   formValuesToImage(values, eepromImage);
 }
 
-// A field's text as the form reads it: its first nine characters.
+// A field's whole text; the form's rules read only as much of it as they take.
 QString MainWindow::fieldText(int32_t id) const {
   const auto* edit = qobject_cast<const QLineEdit*>(control(id));
-  return edit ? edit->text().left(FieldReadLimit) : QString();
+  return edit ? edit->text() : QString();
 }
 
 int32_t MainWindow::fieldNumber(int32_t id) const {
