@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Quorvane needs on Debian 12 (apt-get, with sudo
-# when not root). Installs only what is missing.
+# when not root). Installs only what is missing. Package names given as arguments join the list.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord python3-intelhex fonts-dejavu-core
+  "$@"
 )
 
 missing=()

@@ -30,3 +30,4 @@ run_build normal --
 run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh
 run_build tsan -L threads -- -DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_UI=OFF
+scripts/windows.sh  # the Windows release: cross-built, tested under Wine, packed as a zip
