@@ -20,6 +20,11 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 const std::string Hyphens(38, '-');
+// What a second opener meets: the exclusive flag refuses everyone but root, the lock refuses root.
+int inUseError() {
+  return geteuid() == 0 ? EWOULDBLOCK : EBUSY;
+}
+
 const std::string OpenReport = "Bautrate: 4800\nDatabits: 8\nParity: None\nStopbits: 1\n" +
                                Hyphens + "\nTimeout (ms): 500\n" + Hyphens + "\n";
 
@@ -99,7 +104,7 @@ TEST_F(SerialPortTest, ASecondOpenerOfAPortInUseGetsOneUntilTheFirstCloses) {
   openPort(first);
   CaptureStdout();
   EXPECT_EQ(second.open(pty.path.c_str()), 1);
-  EXPECT_EQ(GetCapturedStdout(), std::to_string(EWOULDBLOCK));
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(inUseError()));
   EXPECT_FALSE(second.isOpen);
 
   first.close();
@@ -157,8 +162,8 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
       {"/dev/quorvane-no-such-port", "/dev/quorvane-no-such-port", ENOENT,
        OpenFailureCause::NoDevice, "No such file or directory"},
       {"COM2", "", ENOENT, OpenFailureCause::NoDevice, "No such file or directory"},
-      {pty.path, pty.path, EWOULDBLOCK, OpenFailureCause::InUse,
-       "Resource temporarily unavailable"},
+      {pty.path, pty.path, inUseError(), OpenFailureCause::InUse,
+       geteuid() == 0 ? "Resource temporarily unavailable" : "Device or resource busy"},
       {"/dev/null", "/dev/null", ENOTTY, OpenFailureCause::NotASerialPort,
        "Inappropriate ioctl for device"},
       {"/", "/", EISDIR, OpenFailureCause::Other, "Is a directory"},

@@ -52,23 +52,26 @@ class ChildProcess {
 
   bool started() const { return pid > 0; }
 
-  // What it wrote up to and including the first line that begins with prefix (or everything,
-  // when it ended first or stayed quiet for timeoutMs).
-  std::string readUntilLine(const std::string& prefix, int timeoutMs = 15000) {
+  // What it wrote up to and including the first line that is exactly line, or all it wrote
+  // before it ended or stayed quiet for timeoutMs.
+  std::string readThroughLine(const std::string& line, int timeoutMs = 15000) {
     std::string got;
-    char c;
-    pollfd watched{output, POLLIN, 0};
-    while (poll(&watched, 1, timeoutMs) == 1 && ::read(output, &c, 1) == 1) {
-      got += c;
-      if (c != '\n') continue;
-      size_t start = got.rfind('\n', got.size() - 2);
-      start = start == std::string::npos ? 0 : start + 1;
-      if (got.compare(start, prefix.size(), prefix) == 0) break;
+    while (readByte(got, timeoutMs)) {
+      if (got.back() != '\n') continue;
+      const size_t end = got.size() - 1;
+      const size_t before = end == 0 ? std::string::npos : got.rfind('\n', end - 1);
+      const size_t start = before == std::string::npos ? 0 : before + 1;
+      if (got.compare(start, end - start, line) == 0) break;
     }
     return got;
   }
-  // Everything it writes until it ends.
-  std::string readAll(int timeoutMs = 30000) { return readUntilLine("\x01", timeoutMs); }
+  // All it writes until it ends (or stays quiet for timeoutMs).
+  std::string readAll(int timeoutMs = 30000) {
+    std::string got;
+    while (readByte(got, timeoutMs)) {
+    }
+    return got;
+  }
 
   // Closing its input tells it to end.
   void closeInput() {
@@ -82,6 +85,14 @@ class ChildProcess {
   }
 
  private:
+  bool readByte(std::string& got, int timeoutMs) const {
+    pollfd watched{output, POLLIN, 0};
+    char c;
+    if (poll(&watched, 1, timeoutMs) != 1 || ::read(output, &c, 1) != 1) return false;
+    got += c;
+    return true;
+  }
+
   pid_t pid = -1;
   int input = -1;
   int output = -1;

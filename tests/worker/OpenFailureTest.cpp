@@ -20,7 +20,7 @@ constexpr const char* Unplugged = "/dev/quorvane-unplugged";
 std::unique_ptr<ChildProcess> holdPort(const std::string& path) {
   auto holder =
       std::make_unique<ChildProcess>(std::vector<std::string>{QUORVANE_PORT_USER, "hold", path});
-  if (!holder->started() || holder->readUntilLine("held").find("\nheld\n") == std::string::npos) {
+  if (!holder->started() || !holder->readThroughLine("held").ends_with("\nheld\n")) {
     return nullptr;
   }
   return holder;
