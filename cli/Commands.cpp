@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/Assignments.h"
@@ -133,7 +134,11 @@ int sendFile(const std::string& port, const std::string& file, bool all, bool ve
   if (!loadImage(file, target)) return ExitFileFailed;
   BoardSession session(port, !settings.quiet);
   // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
-  if (!all && !receiveBoard(session, port, false)) return ExitBoardFailed;
+  // Send (All) reads first only for a file that holds not every byte: the others keep the
+  // board's values instead of becoming 0.
+  const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
+                                          [](uint8_t held) { return held != 0; });
+  if ((!all || !holdsEveryByte) && !receiveBoard(session, port, false)) return ExitBoardFailed;
   session.setSendSource(&target);
   const JobCode code = all ? JobCode::SendAll : JobCode::SendChanged;
   const std::vector<std::string> standing = session.run(code);

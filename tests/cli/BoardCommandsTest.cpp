@@ -191,6 +191,17 @@ TEST_F(BoardCommandsTest, SendAllVerifyWritesEveryByteAndReadsEveryByteBack) {
   EXPECT_TRUE(sameBlock(emulator.eeprom(), eepromOf(fixture("site-b.eep"))));
 }
 
+TEST_F(BoardCommandsTest, SendAllOfAPartialFileKeepsTheBoardsOtherBytes) {
+  // The file holds bytes 0x00 to 0x0F only, byte 9 changed; the rest must not become 0.
+  const std::array<uint8_t, 256> before = emulator.eeprom();
+  const CliRun run = cli({"send", "--all", "--verify", fixture("first-record.eep")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::array<uint8_t, 256> expected = before;
+  expected[9] = 0x63;
+  EXPECT_TRUE(sameBlock(emulator.eeprom(), expected));
+  EXPECT_EQ(writesIn(emulator.commandLog()).size(), 52u);
+}
+
 TEST_F(BoardCommandsTest, VerifyFailsAtTheFirstByteTheBoardDidNotKeep) {
   // A board that confirms every write but keeps byte 0x07 as it was.
   PtyController pty;
