@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/Figures.h"
 #include "image/EepromImage.h"
 #include "tools/emulator/ControllerEmulator.h"
 
@@ -24,13 +24,6 @@ namespace {
 
 constexpr double BitsPerByte = 10.0;  // 8N1
 constexpr double Baud = 4800.0;
-
-struct Figure {
-  std::string name;
-  double seconds = 0;
-  double wireSeconds = 0;
-};
-std::vector<Figure> figures;
 
 // Counts the bytes of every exchange, command and reply with their CR LF.
 class WireCounter {
@@ -113,7 +106,7 @@ void timeCli(benchmark::State& state, const std::string& figure,
     seconds += took;
     wireSeconds += static_cast<double>(wire.take()) * BitsPerByte / Baud;
   }
-  figures.push_back({figure, seconds / iteration, wireSeconds / iteration});
+  recordFigure(figure, seconds / iteration, wireSeconds / iteration);
 }
 
 void BM_CliReceive(benchmark::State& state) {
@@ -143,20 +136,3 @@ void BM_CliSendAllVerify(benchmark::State& state) {
 BENCHMARK(BM_CliReceive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSendOneChange)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSendAllVerify)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// As the core's benchmarks: the report on standard error, then one line per figure.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fprintf(stderr, "\n");
-  for (const Figure& f : figures) {
-    std::fprintf(stderr, "%s: %.3f s, %.3f x wire limit\n", f.name.c_str(), f.seconds,
-                 f.seconds / f.wireSeconds);
-  }
-  return 0;
-}
