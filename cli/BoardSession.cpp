@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device/SupportedVersions.h"
+#include "worker/OpenFailureText.h"
 
 namespace {
 
@@ -63,17 +64,22 @@ std::vector<std::string> BoardSession::run(JobCode code) {
 }
 
 bool BoardSession::checkVersion(std::string& reply) {
-  char text[20] = {};
-  char portName[SelectedPort::Capacity];
-  port.get(portName);
-  if (eepromImage.open(portName) != 0) return false;
-  const bool answered = eepromImage.queryVersion(text) == 0;
-  reply = text;
-  eepromImage.close();
   {
     std::lock_guard lock(mutex);
     statuses.clear();
   }
+  char text[20] = {};
+  char portName[SelectedPort::Capacity];
+  port.get(portName);
+  if (eepromImage.open(portName) != 0) {
+    char text[640];
+    describeOpenFailure(portName, eepromImage, text);
+    setItemText(StatusLineId, text);
+    return false;
+  }
+  const bool answered = eepromImage.queryVersion(text) == 0;
+  reply = text;
+  eepromImage.close();
   if (!answered) {
     setItemText(StatusLineId, VersionMissing);
     return false;

@@ -20,10 +20,10 @@ class BoardSession : public WindowSeam {
   BoardSession& operator=(const BoardSession&) = delete;
 
   // Runs the job, and the reset that a successful send queues. Gives the text each left standing
-  // on the StatusLine ("" where a job showed none: its port did not open).
+  // on the StatusLine.
   std::vector<std::string> run(JobCode code);
-  // The version query and check that every job begins with, on its own; false with the refusal
-  // in lastStatus(), or with no text when the port did not open. Only while no job runs.
+  // The port's open and the version check that every job begins with, on their own; false with
+  // the failure in lastStatus(). Only while no job runs.
   bool checkVersion(std::string& reply);
   std::string lastStatus();
   // What a send stores into the image before writing: the bytes a loaded file holds (those its

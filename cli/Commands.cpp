@@ -1,12 +1,14 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/Assignments.h"
 #include "cli/BoardSession.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "device/PortDiscovery.h"
 
 namespace {
 
@@ -30,21 +32,12 @@ bool isSuccess(JobCode code, const std::string& text) {
   return false;
 }
 
-void reportPortFailure(const std::string& port) {
-  printMessage(("Cannot open port " + port).c_str());
-}
-
 // Prints what the job left standing, successes as results, failures as messages; true when
 // every step ended well. printSuccess false keeps the results free for a listing.
-bool reportJob(JobCode code, const std::vector<std::string>& standing, const std::string& port,
-               bool printSuccess = true) {
+bool reportJob(JobCode code, const std::vector<std::string>& standing, bool printSuccess = true) {
   for (size_t i = 0; i < standing.size(); ++i) {
     // The second text of a send is its reset's.
     const JobCode step = i == 0 ? code : JobCode::Reset;
-    if (standing[i].empty()) {
-      reportPortFailure(port);
-      return false;
-    }
     if (!isSuccess(step, standing[i])) {
       printMessage(standing[i].c_str());
       return false;
@@ -55,8 +48,8 @@ bool reportJob(JobCode code, const std::vector<std::string>& standing, const std
 }
 
 // A full Receive into the global image; false (reported) when it failed.
-bool receiveBoard(BoardSession& session, const std::string& port, bool printSuccess) {
-  return reportJob(JobCode::Receive, session.run(JobCode::Receive), port, printSuccess);
+bool receiveBoard(BoardSession& session, bool printSuccess) {
+  return reportJob(JobCode::Receive, session.run(JobCode::Receive), printSuccess);
 }
 
 bool loadImage(const std::string& file, EepromImage& image) {
@@ -69,7 +62,7 @@ bool loadImage(const std::string& file, EepromImage& image) {
 int readSource(const Source& source, EepromImage& image, const Settings& settings) {
   if (source.port.empty()) return loadImage(source.file, image) ? ExitSuccess : ExitFileFailed;
   BoardSession session(source.port, !settings.quiet);
-  if (!receiveBoard(session, source.port, false)) return ExitBoardFailed;
+  if (!receiveBoard(session, false)) return ExitBoardFailed;
   std::memcpy(image.bytes, eepromImage.bytes, sizeof image.bytes);
   return ExitSuccess;
 }
@@ -119,7 +112,7 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
 
 int receiveToFile(const std::string& port, const std::string& file, const Settings& settings) {
   BoardSession session(port, !settings.quiet);
-  if (!receiveBoard(session, port, true)) return ExitBoardFailed;
+  if (!receiveBoard(session, true)) return ExitBoardFailed;
   if (!eepromImage.saveFile(file.c_str())) {
     printMessage(("Error on save of file: " + file).c_str());
     return ExitFileFailed;
@@ -138,17 +131,17 @@ int sendFile(const std::string& port, const std::string& file, bool all, bool ve
   // board's values instead of becoming 0.
   const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
                                           [](uint8_t held) { return held != 0; });
-  if ((!all || !holdsEveryByte) && !receiveBoard(session, port, false)) return ExitBoardFailed;
+  if ((!all || !holdsEveryByte) && !receiveBoard(session, false)) return ExitBoardFailed;
   session.setSendSource(&target);
   const JobCode code = all ? JobCode::SendAll : JobCode::SendChanged;
   const std::vector<std::string> standing = session.run(code);
   const bool sent = !standing.empty() && standing[0] == SendSucceeded;
-  if (!reportJob(code, standing, port)) return ExitBoardFailed;
+  if (!reportJob(code, standing)) return ExitBoardFailed;
   if (sent && !all) {
     printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
   }
   if (!verify) return ExitSuccess;
-  if (!receiveBoard(session, port, false)) return ExitBoardFailed;
+  if (!receiveBoard(session, false)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
     if (target.changed[address] != 0 && eepromImage.bytes[address] != target.bytes[address]) {
       char text[64];
@@ -169,28 +162,33 @@ int showVersion(const std::string& port) {
     printResult(reply.c_str());
     return ExitSuccess;
   }
-  const std::string refusal = session.lastStatus();
-  if (refusal.empty()) {
-    reportPortFailure(port);
-  } else {
-    printMessage(refusal.c_str());
-  }
+  printMessage(session.lastStatus().c_str());
   return ExitBoardFailed;
 }
 
 int runCommand(const std::string& port, JobCode code) {
   BoardSession session(port, false);
-  return reportJob(code, session.run(code), port) ? ExitSuccess : ExitBoardFailed;
+  return reportJob(code, session.run(code)) ? ExitSuccess : ExitBoardFailed;
 }
 
 int runTest(const std::string& port, JobCode code) {
   BoardSession session(port, false);
   printResult("A test needs PTT Off: sending PTT Off first");
-  if (!reportJob(JobCode::PttOff, session.run(JobCode::PttOff), port)) return ExitBoardFailed;
-  return reportJob(code, session.run(code), port) ? ExitSuccess : ExitBoardFailed;
+  if (!reportJob(JobCode::PttOff, session.run(JobCode::PttOff))) return ExitBoardFailed;
+  return reportJob(code, session.run(code)) ? ExitSuccess : ExitBoardFailed;
 }
 
 int showPorts() {
-  printMessage("ports: the port discovery is not built yet");
-  return ExitUsage;
+  const std::vector<std::string> devices = findSerialDevices();
+  printResult(devices.empty() ? "Serial devices found: none" : "Serial devices found:");
+  for (const std::string& device : devices) printResult(("  " + device).c_str());
+  for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
+    const std::string device = portDevicePath(port);
+    std::string line = std::string(port) + "  " + (device.empty() ? "(no device)" : device);
+    const std::string variable = std::string("QUORVANE_") + port;
+    const char* configured = std::getenv(variable.c_str());
+    if (configured != nullptr && configured[0] != '\0') line += "  ($" + variable + ")";
+    printResult(line.c_str());
+  }
+  return ExitSuccess;
 }

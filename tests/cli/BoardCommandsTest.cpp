@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/PortDiscovery.h"
 #include "image/EepromImage.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/device/PtyController.h"
@@ -119,13 +120,44 @@ TEST_F(BoardCommandsTest, ARefusingBoardExitsOneWithTheWindowsText) {
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));
 }
 
-TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOne) {
-  for (const char* command : {"version", "reset", "show"}) {
-    const CliRun run = runCli({command, "--port", "/nonexistent/quorvane-tty"});
+TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
+  for (const char* command : {"version", "reset", "show", "receive"}) {
+    std::vector<std::string> arguments{command, "--port", "/nonexistent/quorvane-tty"};
+    if (std::string(command) == "receive")
+      arguments.insert(arguments.end(), {"-o", folder + "/x.eep"});
+    const CliRun run = runCli(arguments);
     EXPECT_EQ(run.exitCode, 1) << command;
-    EXPECT_NE(run.err.find("/nonexistent/quorvane-tty"), std::string::npos) << run.err;
+    EXPECT_EQ(
+        run.err,
+        "Error opening /nonexistent/quorvane-tty: no such device! Is the adapter plugged in?\n")
+        << command;
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {
+  ASSERT_EQ(std::getenv("QUORVANE_COM2"), nullptr);
+  setenv("QUORVANE_COM2", port.c_str(), 1);
+  const CliRun run = runCli({"ports"});
+  unsetenv("QUORVANE_COM2");
+  EXPECT_EQ(run.exitCode, 0);
+  // The same discovery as the window's, on this machine's devices.
+  const std::vector<std::string> devices = findSerialDevices();
+  std::string expected =
+      devices.empty() ? "Serial devices found: none\n" : "Serial devices found:\n";
+  for (const std::string& device : devices) expected += "  " + device + "\n";
+  for (const char* com : {"COM1", "COM2", "COM3", "COM4"}) {
+    const std::string device = std::string(com) == "COM2" ? port : portDevicePath(com);
+    expected += std::string(com) + "  " + (device.empty() ? "(no device)" : device);
+    expected += std::string(com) == "COM2" ? "  ($QUORVANE_COM2)\n" : "\n";
+  }
+  EXPECT_EQ(run.out, expected);
+
+  // What ports says COM2 stands for is where the jobs go.
+  setenv("QUORVANE_COM2", port.c_str(), 1);
+  const CliRun version = runCli({"version", "--port", "COM2"});
+  unsetenv("QUORVANE_COM2");
+  EXPECT_EQ(version.out, "VERSION 2.3.1\n");
 }
 
 TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
