@@ -44,23 +44,25 @@ std::vector<std::string> BoardSession::run(JobCode code) {
     statuses.clear();
     writingChanged = code == JobCode::SendChanged;
   }
-  const uint32_t target = worker.finishedCodes() + 1;
+  const uint32_t job = worker.finishedCodes();
   worker.submit(code);
-  // The worker tells of a job's end only by its count; a command line can look every 2 ms.
-  auto standingAfter = [this](uint32_t count) {
-    while (worker.finishedCodes() < count)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::lock_guard lock(mutex);
-    progress.end();
-    std::string last = statuses.empty() ? std::string() : statuses.back();
-    statuses.clear();
-    return last;
-  };
-  std::vector<std::string> standing{standingAfter(target)};
+  std::vector<std::string> standing{standingAfter(job)};
   // A successful send queued the controller's reset; it belongs to the same command.
   const bool send = code == JobCode::SendAll || code == JobCode::SendChanged;
-  if (send && standing[0] == SendSucceeded) standing.push_back(standingAfter(target + 1));
+  if (send && standing[0] == SendSucceeded) standing.push_back(standingAfter(job + 1));
   return standing;
+}
+
+std::string BoardSession::standingAfter(uint32_t job) {
+  // The worker tells of a job's end only by its count; a command line can look every 2 ms.
+  while (worker.finishedCodes() <= job) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::lock_guard lock(mutex);
+  progress.end();
+  std::string last;
+  for (const auto& [index, text] : statuses) {
+    if (index == job) last = text;
+  }
+  return last;
 }
 
 bool BoardSession::checkVersion(std::string& reply) {
@@ -72,9 +74,9 @@ bool BoardSession::checkVersion(std::string& reply) {
   char portName[SelectedPort::Capacity];
   port.get(portName);
   if (eepromImage.open(portName) != 0) {
-    char text[640];
-    describeOpenFailure(portName, eepromImage, text);
-    setItemText(StatusLineId, text);
+    char failure[640];
+    describeOpenFailure(portName, eepromImage, failure);
+    setItemText(StatusLineId, failure);
     return false;
   }
   const bool answered = eepromImage.queryVersion(text) == 0;
@@ -93,7 +95,7 @@ bool BoardSession::checkVersion(std::string& reply) {
 
 std::string BoardSession::lastStatus() {
   std::lock_guard lock(mutex);
-  return statuses.empty() ? std::string() : statuses.back();
+  return statuses.empty() ? std::string() : statuses.back().second;
 }
 
 void BoardSession::setItemText(int32_t controlId, const char* text) {
@@ -101,7 +103,9 @@ void BoardSession::setItemText(int32_t controlId, const char* text) {
   std::lock_guard lock(mutex);
   if (showProgressText(text)) return;
   progress.end();
-  statuses.emplace_back(text);
+  // Texts come from the worker thread while a job runs, before that job is counted as finished:
+  // the count tells which job showed them, however soon the next one follows.
+  statuses.emplace_back(worker.finishedCodes(), text);
 }
 
 // Draws the bar for a progress text; false for any other text.

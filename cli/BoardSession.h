@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Progress.h"
@@ -39,12 +40,14 @@ class BoardSession : public WindowSeam {
 
  private:
   bool showProgressText(const char* text);
+  // The text the job with this number left standing, once it has ended.
+  std::string standingAfter(uint32_t job);
 
   JobWorker worker;
   SelectedPort port;
   Progress progress;
   std::mutex mutex;
-  std::vector<std::string> statuses;
+  std::vector<std::pair<uint32_t, std::string>> statuses;  // by the number of the job
   const EepromImage* sendSource = nullptr;
   uint8_t flagged[ImageSize] = {};
   int32_t flaggedTotal = 0;

@@ -134,12 +134,8 @@ int sendFile(const std::string& port, const std::string& file, bool all, bool ve
   if ((!all || !holdsEveryByte) && !receiveBoard(session, false)) return ExitBoardFailed;
   session.setSendSource(&target);
   const JobCode code = all ? JobCode::SendAll : JobCode::SendChanged;
-  const std::vector<std::string> standing = session.run(code);
-  const bool sent = !standing.empty() && standing[0] == SendSucceeded;
-  if (!reportJob(code, standing)) return ExitBoardFailed;
-  if (sent && !all) {
-    printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
-  }
+  if (!reportJob(code, session.run(code))) return ExitBoardFailed;
+  if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
   if (!verify) return ExitSuccess;
   if (!receiveBoard(session, false)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
