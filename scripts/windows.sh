@@ -39,9 +39,9 @@ qt_options=(
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
 # Modules and plugins the window does not use. tabletevent needs wintab, which the Debian source
-# lacks; opengl stays on, the windows platform plugin needs it.
+# lacks; opengl and direct2d stay on, the windows platform plugin needs them.
 for feature in sql network dbus printsupport concurrent xml vulkan zstd tabletevent testlib \
-  direct2d jpeg gif ico; do
+  jpeg gif ico; do
   qt_options+=("-DFEATURE_$feature=OFF")
 done
 qt_key=$({ printf '%s\n' "${qt_options[@]}"; toolchain_key; } | sha256sum | cut -c1-12)

@@ -124,4 +124,13 @@ TEST_F(WindowsSerialPath, SilentBoardStopsTheReceiveAtItsByte) {
   EXPECT_FALSE(eepromImage.isOpen);
 }
 
+// Windows names a port that is not there by its COM name alone.
+TEST_F(WindowsSerialPath, MissingPortIsNamedOnTheStatusLine) {
+  port.set("COM9");
+  runJob(JobCode::Receive);
+  EXPECT_EQ(window.lastStatus(), "Error opening COM9: no such device! Is the adapter plugged in?");
+  EXPECT_EQ(imageBytes(), std::vector<uint8_t>(ImageSize, Untouched));
+  EXPECT_TRUE(emulatorCommands().empty());
+}
+
 }  // namespace
