@@ -119,33 +119,37 @@ step_qt() {
 
 # --- Wine -------------------------------------------------------------------------------------
 
+# Starts the prefix's Wine processes on no streams at all: they keep the streams of the call that
+# started them, and a later call whose output is piped would not end before they do.
+start_wine() {
+  wineserver -p < /dev/null > /dev/null 2>&1 || true  # fails when it is running already
+  wineboot < /dev/null > /dev/null 2>&1
+}
+
 # A Wine prefix with COM1 mapped to $1/quorvane-com1 (a link the tests point at the emulator's
 # pseudo-terminal), and windows left to the program: without a window manager, Wine's managed
 # windows make a closed dialog return two seconds late.
 make_wine_prefix() {
-  export WINEPREFIX=$1 WINEDEBUG=-all
+  export WINEPREFIX=$1 WINEDEBUG=-all QUORVANE_COM1_LINK=$1/quorvane-com1
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  # Wine's own processes keep the streams of the call that started them: start them on none, so
-  # that later calls whose output is piped end when the program ends.
-  wineserver -p < /dev/null > /dev/null 2>&1
-  wineboot --init < /dev/null > /dev/null 2>&1
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$WINEPREFIX/quorvane-com1" /f \
+  start_wine
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$QUORVANE_COM1_LINK" /f \
     < /dev/null > /dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     < /dev/null > /dev/null 2>&1
   wineserver -k  # the mapping takes effect when the prefix starts again
   wineserver -w
-  wineserver -p < /dev/null > /dev/null 2>&1
-  wineboot < /dev/null > /dev/null 2>&1
-  export QUORVANE_COM1_LINK=$WINEPREFIX/quorvane-com1
+  start_wine
 }
 
 use_wine_prefix() {
-  export WINEPREFIX=$1 WINEDEBUG=-all QUORVANE_COM1_LINK=$1/quorvane-com1
-  [ -f "$WINEPREFIX/system.reg" ] || make_wine_prefix "$WINEPREFIX"
-  wineserver -p < /dev/null > /dev/null 2>&1
-  wineboot < /dev/null > /dev/null 2>&1
+  if [ -f "$1/system.reg" ]; then
+    export WINEPREFIX=$1 WINEDEBUG=-all QUORVANE_COM1_LINK=$1/quorvane-com1
+    start_wine
+  else
+    make_wine_prefix "$1"
+  fi
 }
 
 # --- the project -----------------------------------------------------------------------------
