@@ -60,11 +60,22 @@ if(QUORVANE_HELP2MAN AND QUORVANE_GZIP AND NOT CMAKE_CROSSCOMPILING)
     endif()
     set(page ${quorvane_generated}/man/${program}.1)
     set(extra ${quorvane_packaging}/${program}.h2m)
+    set(includes --include=${extra})
+    set(subcommands)
+    if(program STREQUAL quorvane-cli)
+      # Each subcommand's options, from its own --help.
+      set(subcommands ${quorvane_generated}/man/${program}-subcommands.h2m)
+      set(script ${quorvane_packaging}/subcommands-h2m.sh)
+      add_custom_command(OUTPUT ${subcommands}
+        COMMAND ${script} $<TARGET_FILE:${program}> > ${subcommands}
+        DEPENDS ${program} ${script} VERBATIM)
+      list(APPEND includes --include=${subcommands})
+    endif()
     add_custom_command(OUTPUT ${page}
       COMMAND ${QUORVANE_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
-              --name=${summary_${program}} --include=${extra} --output=${page}
+              --name=${summary_${program}} ${includes} --output=${page}
               $<TARGET_FILE:${program}>
-      DEPENDS ${program} ${extra} VERBATIM)
+      DEPENDS ${program} ${extra} ${subcommands} VERBATIM)
     quorvane_gzip(${page} man)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
