@@ -21,8 +21,8 @@ if(NOT UNIX OR APPLE)
   return()
 endif()
 
-# The manual pages and the icon sizes need two tools; a package build (QUORVANE_PACKAGE) insists on
-# them, any other build makes them only where the tools are there.
+# The manual pages and the icon sizes need help2man, rsvg-convert and gzip; a package build
+# (QUORVANE_PACKAGE) insists on them, any other build makes them only where the tools are there.
 option(QUORVANE_PACKAGE "Build everything the Debian package carries, or fail" OFF)
 find_program(QUORVANE_HELP2MAN help2man)
 find_program(QUORVANE_RSVG_CONVERT rsvg-convert)

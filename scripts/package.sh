@@ -7,6 +7,9 @@ scripts/setup.sh
 
 jobs=${JOBS:-$(nproc)}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# The manual pages carry the date of the last commit, not of the build.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
 mkdir -p build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_PACKAGE=ON \
