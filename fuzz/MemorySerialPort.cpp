@@ -125,9 +125,7 @@ int32_t SerialPort::flushInput() {
   }
   const int32_t kept = readTimeoutMs;
   readTimeoutMs = FlushTimeoutMs;
-  do {
-    readByte();
-  } while (!timedOut);
+  drainInput(*this);
   readTimeoutMs = kept;
   return 1;
 }
