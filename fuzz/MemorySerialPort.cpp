@@ -1,5 +1,5 @@
 // SerialPort over an in-memory byte queue, for fuzzing: the reads never wait. A read of an empty
-// queue is at once a time-out (or a failure, when asked), so the 500 ms read time-out, the 1 ms
+// queue is at once a time-out (or a failure or an endless stream of one byte, when asked), so the 500 ms read time-out, the 1 ms
 // flush and the 10 ms wait for the LF behind a CR cost nothing.
 
 #include "fuzz/MemorySerialPort.h"
@@ -18,6 +18,8 @@ struct MemoryPort {
   const uint8_t* answer = nullptr;
   size_t answerLength = 0;
   bool failWhenEmpty = false;
+  bool babbleWhenEmpty = false;
+  uint8_t babbleByte = 0;
   uint8_t written[memory_port::WrittenCapacity];
   size_t writtenLength = 0;
   size_t writeCalls = 0;
@@ -54,6 +56,7 @@ void reset() {
   port.answer = nullptr;
   port.answerLength = 0;
   port.failWhenEmpty = false;
+  port.babbleWhenEmpty = false;
   clearRecord();
 }
 
@@ -74,6 +77,11 @@ void answerNextWrite(const uint8_t* data, size_t length) {
 
 void failWhenEmpty(bool fail) {
   port.failWhenEmpty = fail;
+}
+
+void babbleWhenEmpty(bool babble, uint8_t byte) {
+  port.babbleWhenEmpty = babble;
+  port.babbleByte = byte;
 }
 
 size_t pendingLength() {
@@ -147,6 +155,10 @@ ReadOutcome readPortByte(SerialPort& serial, int32_t /*waitMs*/, uint8_t& byte) 
   if (!serial.isOpen) return ReadOutcome::Failed;
   ++port.readAttempts;
   if (port.head == port.tail) {
+    if (port.babbleWhenEmpty) {
+      byte = port.babbleByte;
+      return ReadOutcome::Byte;
+    }
     return port.failWhenEmpty ? ReadOutcome::Failed : ReadOutcome::TimedOut;
   }
   byte = port.queue[port.head++];
