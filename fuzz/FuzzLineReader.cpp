@@ -353,10 +353,10 @@ void runOperation(ControllerLink& link, const Step& step) {
   const size_t waitingCount = snapshotPending(waiting);
   char command[16] = {};
   const bool sent = commandText(step, command);
-  const ExpectedLine reply = sent ? expectLine(step.reply, step.replyLength,
-                                               replyCapacity(step.operation),
-                                               step.babbling ? &step.babbleByte : nullptr)
-                                  : ExpectedLine{};
+  const ExpectedLine reply =
+      sent ? expectLine(step.reply, step.replyLength, replyCapacity(step.operation),
+                        step.babbling ? &step.babbleByte : nullptr)
+           : ExpectedLine{};
   memory_port::answerNextWrite(step.reply, step.replyLength);
 
   runAndJudge(link, step, sent, reply);
