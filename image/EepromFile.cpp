@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "image/EepromFileBackend.h"
 #include "image/EepromImage.h"
@@ -34,8 +35,8 @@ std::string withCrLf(const std::string& lines) {
   return out;
 }
 
-// Printable ASCII, tab and the line ends: what any Intel HEX text is made of. Binary data (a
-// firmware image, a picture) picked by mistake has other bytes within its first few.
+// Printable ASCII, tab and the line ends: what any Intel HEX text is made of. Binary data picked
+// by mistake (a firmware image, a picture) holds other bytes.
 bool isHexFileText(std::string_view text) {
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
