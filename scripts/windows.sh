@@ -121,10 +121,19 @@ step_qt() {
 
 # Starts the prefix's Wine processes on no streams at all: they keep the streams of the call that
 # started them, and a later call whose output is piped would not end before they do.
+# The server keeps running until stop_wines ends it when this script ends.
 start_wine() {
   wineserver -p < /dev/null > /dev/null 2>&1 || true  # fails when it is running already
   wineboot < /dev/null > /dev/null 2>&1
+  started_prefixes+=("$WINEPREFIX")
 }
+started_prefixes=()
+stop_wines() {
+  for prefix in "${started_prefixes[@]}"; do
+    WINEPREFIX=$prefix wineserver -k 2> /dev/null || true
+  done
+}
+trap stop_wines EXIT
 
 # A Wine prefix with COM1 mapped to $1/quorvane-com1 (a link the tests point at the emulator's
 # pseudo-terminal), and windows left to the program: without a window manager, Wine's managed
@@ -242,7 +251,6 @@ step_window() {
   log "the window from the zip, in a clean Wine prefix"
   tests/windows/with-emulator.sh "$build/host/tools/emulator/quorvane-emulator" -- \
     tests/windows/window-test.sh "$work/$name/quorvane.exe" "$build/window-under-wine.png"
-  wineserver -k
 }
 
 for step in "${steps[@]}"; do
