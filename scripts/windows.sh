@@ -230,8 +230,8 @@ step_package() {
   (cd "$build/package" && zip -q -r -9 "$build/$name.zip" "$name")
   local bytes
   bytes=$(stat -c %s "$build/$name.zip")
-  log "$build/$name.zip: $((bytes / 1024)) KiB"
-  if ((bytes >= 12 * 1024 * 1024)); then
+  log "$build/$name.zip: $((bytes / 1000)) kB"
+  if ((bytes >= 12000000)); then
     echo "the zip has grown to 12 MB or more: check what went in" >&2
     unzip -l "$build/$name.zip" >&2
     exit 1
