@@ -73,7 +73,8 @@ fetch_qt_source() {
   )
   log "fetching the qt6-base $qt_version source"
   apt-get "${options[@]}" -q update > "$apt/update.log" || { cat "$apt/update.log"; exit 1; }
-  (cd "$dir" && apt-get "${options[@]}" -q source --download-only "qt6-base=$qt_version")
+  (cd "$dir" && apt-get "${options[@]}" -q source --download-only "qt6-base=$qt_version") \
+    > "$apt/source.log" 2>&1 || { cat "$apt/source.log"; exit 1; }
   rm -rf "$apt"
 }
 
