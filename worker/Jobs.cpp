@@ -8,7 +8,7 @@
 
 namespace {
 
-using LinkCommand = int32_t (ControllerLink::*)();
+using LinkCommand = CommandResult (ControllerLink::*)();
 
 struct CommandJob {
   JobCode code;
@@ -80,7 +80,7 @@ bool JobWorker::openAndCheckVersion(bool transfer) {
   char portName[SelectedPort::Capacity];
   selectedPort->get(portName);
   if (eepromImage.open(portName) != 0) return false;
-  if (eepromImage.queryVersion(versionReply) != 0) {
+  if (eepromImage.queryVersion(versionReply) != VersionResult::VersionReply) {
     if (transfer) {
       showStatus("Error getting Version-ID from AVR! Is the AVR connected?");
       eepromImage.close();
@@ -137,7 +137,7 @@ void JobWorker::runCommand(JobCode code) {
     showStatus(job.refusal);
     return;
   }
-  if ((eepromImage.*job.command)() != 0) {
+  if ((eepromImage.*job.command)() != CommandResult::Ok) {
     showStatus(job.failure);
     return;
   }
