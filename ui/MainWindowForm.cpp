@@ -38,24 +38,24 @@ bool isChecked(QWidget* widget) {
 void MainWindow::setItemText(int32_t controlId, const char* text) {
   const QString copy = fromBytes(text);
   if (onWindowThread()) return showItemText(controlId, copy);
-  runOnThreadOf(this, [this, controlId, copy] { showItemText(controlId, copy); }, false);
+  runOnThreadOf(this, Caller::GoesOn, [this, controlId, copy] { showItemText(controlId, copy); });
 }
 
 void MainWindow::setTitle(const char* text) {
   const QString copy = fromBytes(text);
   if (onWindowThread()) return setWindowTitle(copy);
-  runOnThreadOf(this, [this, copy] { setWindowTitle(copy); }, false);
+  runOnThreadOf(this, Caller::GoesOn, [this, copy] { setWindowTitle(copy); });
 }
 
 // The worker waits until the window's thread has filled the form.
 void MainWindow::imageToForm(const char* versionReply) {
   if (onWindowThread()) return showFormValues(versionReply);
-  runOnThreadOf(this, [this, versionReply] { showFormValues(versionReply); }, true);
+  runOnThreadOf(this, Caller::Waits, [this, versionReply] { showFormValues(versionReply); });
 }
 
 void MainWindow::formToImage() {
   if (onWindowThread()) return storeFormValues();
-  runOnThreadOf(this, [this] { storeFormValues(); }, true);
+  runOnThreadOf(this, Caller::Waits, [this] { storeFormValues(); });
 }
 
 void MainWindow::showItemText(int32_t controlId, const QString& text) {

@@ -9,8 +9,8 @@
 namespace {
 
 // Guards every hand-over: the caller holds it while it posts, the receiver's thread takes it
-// before it runs the posted call and when the call ends. Recursive, because the caller's moved-from copy of the
-// call ends while the caller still holds it.
+// before it runs the posted call and when the call ends. Recursive, because the caller's
+// moved-from copy of the call ends while the caller still holds it.
 std::recursive_mutex handoffMutex;
 std::condition_variable_any handoffGone;
 
@@ -43,9 +43,9 @@ class QueuedTask {
 
 }  // namespace
 
-void runOnThreadOf(QObject* receiver, std::function<void()> task, bool wait) {
+void runOnThreadOf(QObject* receiver, Caller caller, std::function<void()> task) {
   std::unique_lock lock(handoffMutex);
   auto finished = std::make_shared<bool>(false);
   QMetaObject::invokeMethod(receiver, QueuedTask(std::move(task), finished), Qt::QueuedConnection);
-  if (wait) handoffGone.wait(lock, [&] { return *finished; });
+  if (caller == Caller::Waits) handoffGone.wait(lock, [&] { return *finished; });
 }
