@@ -20,7 +20,7 @@ enum class CommandResult : int32_t {
   NoReply = 3,
 };
 
-// The results of writeEepromByte: 1 and 2 the other way round than for the plain commands.
+// The results of writeEepromByte: 1 and 2 are the other way round from the plain commands.
 enum class WriteResult : int32_t {
   Ok = 0,                   // the reply begins "OK"
   ErrorReply = 1,           // the reply begins "ERROR"

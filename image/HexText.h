@@ -10,8 +10,8 @@
 int32_t fileHexDigitValue(char ch);
 // The first count characters of text as base-16 digits by that rule, most significant first.
 int32_t hexToInt(const char* text, int32_t count);
-// Appends count upper-case hex digits of the low 4 * count bits of value to the NUL-terminated
-// text.
+// Appends count upper-case hex digits of the low 4 * count bits of value (putHexDigits) to the
+// NUL-terminated text.
 void appendHexDigits(uint32_t value, int32_t count, char* text);
 
 // Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,
