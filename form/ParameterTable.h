@@ -19,6 +19,7 @@ struct ParameterRow {
   const char* label;  // static text left of the control ("" where none)
   const char* unit;   // static text right of the control ("" where none)
   ParameterKind kind;
+  const char* key;  // stable ASCII name for the command line; never changes once released
 };
 
 // Every byte from 1 to 51 in exactly one row, in ascending offset; byte 0 is not in the form.
@@ -30,6 +31,7 @@ struct LevelPair {
   const char* caption;
   int32_t highId;
   int32_t lowId;
+  const char* key;
 };
 extern const std::array<LevelPair, 4> LevelPairs;
 
@@ -38,6 +40,7 @@ struct FeatureSwitch {
   int32_t bit;
   int32_t controlId;
   const char* caption;
+  const char* key;
 };
 extern const std::array<FeatureSwitch, 6> FeatureSwitches;
 
