@@ -182,14 +182,8 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
 
 // The StatusLine, the edit fields top to bottom, the radio pairs row by row, the checkboxes.
 void MainWindow::setFocusOrder() {
-  QList<QWidget*> order{control(StatusLineId)};
-  std::vector<const ParameterRow*> fields;
-  for (const ParameterRow& row : ParameterTable)
-    if (row.controlId != 0) fields.push_back(&row);
-  std::ranges::stable_sort(fields, {}, &ParameterRow::y);
-  for (const ParameterRow* row : fields) order.append(control(row->controlId));
-  for (const LevelPair& pair : LevelPairs) order << control(pair.highId) << control(pair.lowId);
-  for (const FeatureSwitch& feature : FeatureSwitches) order.append(control(feature.controlId));
+  QList<QWidget*> order;
+  for (int32_t id : focusOrder()) order.append(control(id));
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   order.first()->setFocus();
 }

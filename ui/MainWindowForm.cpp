@@ -2,7 +2,6 @@
 // thread, whichever thread asks for it.
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <string>
 
 #include "form/FormValues.h"
@@ -11,6 +10,7 @@
 #include "form/ToneCalculator.h"
 #include "image/EepromImage.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowThread.h"
 
 namespace {
 
@@ -38,28 +38,24 @@ bool isChecked(QWidget* widget) {
 void MainWindow::setItemText(int32_t controlId, const char* text) {
   const QString copy = fromBytes(text);
   if (onWindowThread()) return showItemText(controlId, copy);
-  QMetaObject::invokeMethod(
-      this, [this, controlId, copy] { showItemText(controlId, copy); }, Qt::QueuedConnection);
+  runOnThreadOf(this, Caller::GoesOn, [this, controlId, copy] { showItemText(controlId, copy); });
 }
 
 void MainWindow::setTitle(const char* text) {
   const QString copy = fromBytes(text);
   if (onWindowThread()) return setWindowTitle(copy);
-  QMetaObject::invokeMethod(
-      this, [this, copy] { setWindowTitle(copy); }, Qt::QueuedConnection);
+  runOnThreadOf(this, Caller::GoesOn, [this, copy] { setWindowTitle(copy); });
 }
 
 // The worker waits until the window's thread has filled the form.
 void MainWindow::imageToForm(const char* versionReply) {
   if (onWindowThread()) return showFormValues(versionReply);
-  QMetaObject::invokeMethod(
-      this, [this, versionReply] { showFormValues(versionReply); }, Qt::BlockingQueuedConnection);
+  runOnThreadOf(this, Caller::Waits, [this, versionReply] { showFormValues(versionReply); });
 }
 
 void MainWindow::formToImage() {
   if (onWindowThread()) return storeFormValues();
-  QMetaObject::invokeMethod(
-      this, [this] { storeFormValues(); }, Qt::BlockingQueuedConnection);
+  runOnThreadOf(this, Caller::Waits, [this] { storeFormValues(); });
 }
 
 void MainWindow::showItemText(int32_t controlId, const QString& text) {
