@@ -7,7 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "tools/emulator/ControllerEmulator.h"
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "tools/emulator/ControllerEmulator.h"
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
 #include "ui/MainWindow.h"
 
 namespace {
