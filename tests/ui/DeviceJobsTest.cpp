@@ -2,26 +2,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstdlib>
-#include <memory>
 
 #include "UiTestSupport.h"
-#include "tools/emulator/ControllerEmulator.h"
 #include "session/CommandIds.h"
+#include "tests/support/EmulatorOnPort.h"
+#include "tools/emulator/ControllerEmulator.h"
 
 namespace {
 
 const QString Received = QStringLiteral("Receiving from AVR successful!");
 const QString Progress = QStringLiteral("Connection established:");
-
-std::unique_ptr<ControllerEmulator> startEmulator(const char* variable, bool paced) {
-  EmulatorConfig config;
-  config.paced = paced;
-  auto emulator = std::make_unique<ControllerEmulator>(config);
-  if (!emulator->start()) return nullptr;
-  setenv(variable, emulator->devicePath().c_str(), 1);
-  return emulator;
-}
 
 QString hexByte(int value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -53,7 +43,7 @@ class DeviceJobsTest : public QObject {
 };
 
 void DeviceJobsTest::receiveEditSendUpdate() {
-  auto emulator = startEmulator("QUORVANE_COM1", false);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", false);
   QVERIFY(emulator);
   MainWindow window;
   window.show();
@@ -91,8 +81,8 @@ void DeviceJobsTest::portChecksFollowTheChoice() {
 }
 
 void DeviceJobsTest::portChosenDuringAJobServesTheNextJob() {
-  auto com1 = startEmulator("QUORVANE_COM1", true);
-  auto com3 = startEmulator("QUORVANE_COM3", false);
+  auto com1 = emulatorOnPort("QUORVANE_COM1", true);
+  auto com3 = emulatorOnPort("QUORVANE_COM3", false);
   QVERIFY(com1 && com3);
   MainWindow window;
   window.show();
@@ -114,7 +104,7 @@ void DeviceJobsTest::portChosenDuringAJobServesTheNextJob() {
 }
 
 void DeviceJobsTest::closeDuringReceiveCompletesTheReceive() {
-  auto emulator = startEmulator("QUORVANE_COM1", true);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", true);
   QVERIFY(emulator);
   auto bytes = emulator->eeprom();
   bytes[1] = 0x39;  // 1002 = 12345, something the start-up form does not show
@@ -142,7 +132,7 @@ void DeviceJobsTest::openDuringAJobIsRefused() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(":01000100AA54\r\n:00000001FF\r\n");
   file.close();
-  auto emulator = startEmulator("QUORVANE_COM1", true);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", true);
   QVERIFY(emulator);
   MainWindow window;
   window.show();

@@ -5,48 +5,14 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "UiTestSupport.h"
-#include "image/ImageLock.h"
 #include "session/CommandIds.h"
+#include "tests/support/JobHoldingImage.h"
 
 namespace {
 
 const QString BusyText = QStringLiteral("Busy: AVR-Job is running, please try again later");
-
-// Holds imageLock on another thread, as a running job does, until released.
-class JobHoldingImage {
- public:
-  JobHoldingImage()
-      : thread([this] {
-          std::unique_lock job(imageLock);
-          std::unique_lock state(mutex);
-          holding = true;
-          changed.notify_all();
-          changed.wait(state, [this] { return released; });
-        }) {
-    std::unique_lock state(mutex);
-    changed.wait(state, [this] { return holding; });
-  }
-  ~JobHoldingImage() {
-    {
-      std::lock_guard state(mutex);
-      released = true;
-    }
-    changed.notify_all();
-    thread.join();
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false;
-  bool released = false;
-  std::thread thread;
-};
 
 // The names the dialog lists in its current folder once name appears there (or after 5 s).
 QStringList listingWith(QFileDialog* dialog, const QString& name) {
