@@ -55,6 +55,7 @@ TEST_F(SessionFilesTest, OpenShowsTheFileThenTheLastVersionReply) {
   ASSERT_TRUE(com1);
   session.command(CommandId::Receive);
   ASSERT_TRUE(statusBecomes("Receiving from AVR successful!"));
+  ASSERT_TRUE(workerIdleAfter(1));
   answer(path);
   session.command(CommandId::Open);
   EXPECT_EQ(eepromImage.bytes[1], 0xAA);

@@ -31,6 +31,15 @@ class SessionTest : public ::testing::Test {
     eepromImage.close();
   }
 
+  // Serves the window until the worker has finished codes codes in all and is idle: its last
+  // text comes before it lets go of the image.
+  bool workerIdleAfter(uint32_t codes) {
+    return window.serveUntil([&] {
+      return session.jobWorker().finishedCodes() >= codes &&
+             session.jobWorker().pendingCode() == JobCode::None;
+    });
+  }
+
   // Serves the window until the StatusLine shows text.
   bool statusBecomes(const std::string& text) {
     return window.serveUntil([&] { return window.status() == text; });
