@@ -13,6 +13,8 @@ using PortHandle = int;
 // operating system implements it.
 class SerialPort {
  public:
+  static constexpr int DevicePathCapacity = 256;
+
   SerialPort();
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
@@ -34,9 +36,15 @@ class SerialPort {
   bool timedOut = false;
   bool isOpen = false;
   PortHandle portHandle{};
+  // The device the last open that reached the system tried ("" when the name stood for none), and
+  // why it failed: errno, or GetLastError on Windows; 0 when it succeeded.
+  char devicePath[DevicePathCapacity] = {};
+  uint32_t openError = 0;
 #ifndef _WIN32
   // POSIX keeps the read time-out itself; poll(2) waits for it.
   int32_t readTimeoutMs = 500;
+  // The tree in which "COM1" to "COM4" look for their devices; tests put a fake one here.
+  const char* deviceTreeRoot = "/";
 #endif
 };
 

@@ -1,36 +1,26 @@
 // SerialPort on POSIX: termios for the line settings, poll(2) for millisecond read time-outs.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
+#include <string>
+#include <system_error>
 
+#include "device/PortDiscovery.h"
+#include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
 #include "device/SerialPortBackend.h"
 
 namespace {
-
-// "COM1" to "COM4" name the device in $QUORVANE_COM1..4 (a USB adapter, the emulator's
-// pseudo-terminal), else the first four UARTs. Any other name is a path as it stands.
-const char* devicePath(const char* portName) {
-  static const char* const Uarts[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  static const char* const Variables[] = {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3",
-                                          "QUORVANE_COM4"};
-  if (std::strncmp(portName, "COM", 3) != 0 || portName[3] < '1' || portName[3] > '4' ||
-      portName[4] != '\0') {
-    return portName;
-  }
-  int index = portName[3] - '1';
-  const char* configured = std::getenv(Variables[index]);
-  return (configured != nullptr && configured[0] != '\0') ? configured : Uarts[index];
-}
 
 // Clears the exclusive flag before closing: another holder of the terminal (the emulator keeps
 // its own slave open) keeps the flag alive, and it would refuse our next open when not root.
@@ -71,9 +61,11 @@ void makeRaw4800(termios& settings) {
   cfsetospeed(&settings, B4800);
 }
 
-int failOpen(int fd, int32_t result) {
-  writeErrorCode(static_cast<unsigned long>(errno));
-  releaseDevice(fd);
+// Keeps errno for the StatusLine and writes it as the diagnostic.
+int32_t failOpen(SerialPort& port, int fd, int32_t result) {
+  port.openError = static_cast<uint32_t>(errno);
+  writeErrorCode(port.openError);
+  if (fd >= 0) releaseDevice(fd);
   return result;
 }
 
@@ -85,15 +77,16 @@ bool hungUp(short events) {
 
 int32_t SerialPort::open(const char* portName) {
   if (isOpen) return 0;
-  int fd = openExclusive(devicePath(portName));
-  if (fd < 0) {
-    writeErrorCode(static_cast<unsigned long>(errno));
-    return 1;
-  }
+  // "" when no device stands for the name: the open then fails with ENOENT.
+  const std::string device = portDevicePath(portName, deviceTreeRoot);
+  std::snprintf(devicePath, sizeof devicePath, "%s", device.c_str());
+  openError = 0;
+  int fd = openExclusive(device.c_str());
+  if (fd < 0) return failOpen(*this, fd, 1);
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return failOpen(fd, 2);
+  if (tcgetattr(fd, &settings) != 0) return failOpen(*this, fd, 2);
   makeRaw4800(settings);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(fd, 3);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(*this, fd, 3);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
   readTimeoutMs = ReadTimeoutMs;
@@ -158,4 +151,47 @@ ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
     if (count == 0 && hungUp(watched.revents)) return ReadOutcome::Failed;
     if (Clock::now() >= deadline) return ReadOutcome::TimedOut;
   }
+}
+
+namespace {
+
+OpenFailureCause causeOf(int error) {
+  if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR) {
+    return OpenFailureCause::NoDevice;
+  }
+  if (error == EACCES || error == EPERM) return OpenFailureCause::PermissionDenied;
+  // EBUSY: another program set the exclusive flag; EWOULDBLOCK: it holds the lock.
+  if (error == EBUSY || error == EWOULDBLOCK || error == EAGAIN) return OpenFailureCause::InUse;
+  if (error == ENOTTY) return OpenFailureCause::NotASerialPort;
+  return OpenFailureCause::Other;
+}
+
+// The group whose members may read and write the device (dialout on Debian, uucp on Arch);
+// "" when the group may not, since joining it would then not help.
+void findOwnerGroup(const char* path, char (&group)[sizeof OpenFailure::ownerGroup]) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return;
+  if ((status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return;
+  struct group entry {};
+  struct group* found = nullptr;
+  char buffer[4096];
+  if (getgrgid_r(status.st_gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    std::snprintf(group, sizeof group, "%s", found->gr_name);
+  } else {
+    std::snprintf(group, sizeof group, "%u", static_cast<unsigned>(status.st_gid));
+  }
+}
+
+}  // namespace
+
+OpenFailure explainOpenFailure(const SerialPort& port) {
+  const int error = static_cast<int>(port.openError);
+  OpenFailure failure;
+  failure.cause = causeOf(error);
+  if (failure.cause == OpenFailureCause::PermissionDenied) {
+    findOwnerGroup(port.devicePath, failure.ownerGroup);
+  }
+  std::snprintf(failure.systemText, sizeof failure.systemText, "%s",
+                std::generic_category().message(error).c_str());
+  return failure;
 }

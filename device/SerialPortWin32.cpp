@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
 #include "device/SerialPortBackend.h"
 
@@ -12,13 +16,16 @@ HANDLE handleOf(const SerialPort& port) {
 }
 
 int32_t failOpen(SerialPort& port, int32_t result) {
+  port.openError = GetLastError();  // kept for the StatusLine
   CloseHandle(handleOf(port));
   port.portHandle = nullptr;
   return result;
 }
 
 int32_t failOpenWithCode(SerialPort& port, int32_t result) {
-  writeErrorCode(GetLastError());
+  const DWORD error = GetLastError();
+  writeErrorCode(error);
+  SetLastError(error);
   return failOpen(port, result);
 }
 
@@ -26,10 +33,13 @@ int32_t failOpenWithCode(SerialPort& port, int32_t result) {
 
 int32_t SerialPort::open(const char* portName) {
   if (isOpen) return 0;
+  std::snprintf(devicePath, sizeof devicePath, "%s", portName);
+  openError = 0;
   HANDLE handle =
       CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    writeErrorCode(GetLastError());
+    openError = GetLastError();
+    writeErrorCode(openError);
     return 1;
   }
   portHandle = handle;
@@ -117,4 +127,22 @@ ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   ReadOutcome outcome = readOnce(handle, byte);
   if (!SetCommTimeouts(handle, &kept)) writeDiagnostic("Error during SetCommTimeouts\n");
   return outcome;
+}
+
+OpenFailure explainOpenFailure(const SerialPort& port) {
+  OpenFailure failure;
+  const DWORD error = port.openError;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    failure.cause = OpenFailureCause::NoDevice;
+  } else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+    failure.cause = OpenFailureCause::InUse;  // share mode 0: another program holds the port
+  }
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, failure.systemText, sizeof failure.systemText, nullptr);
+  // The system's texts end in ".\r\n"; the StatusLine is one line.
+  while (length > 0 && std::strchr(". \r\n", failure.systemText[length - 1]) != nullptr) {
+    failure.systemText[--length] = '\0';
+  }
+  if (length == 0) std::snprintf(failure.systemText, sizeof failure.systemText, "error %lu", error);
+  return failure;
 }

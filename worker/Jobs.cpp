@@ -1,6 +1,8 @@
 // The jobs the worker runs: the three transfers and the seven plain commands.
 #include <cstdio>
+#include <cstring>
 
+#include "device/PortOpenFailure.h"
 #include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
@@ -46,6 +48,48 @@ const CommandJob* findCommandJob(JobCode code) {
   return nullptr;
 }
 
+// What went wrong and what the user can do about it.
+void describeCause(const SerialPort& port, char (&cause)[192]) {
+  const OpenFailure failure = explainOpenFailure(port);
+  switch (failure.cause) {
+    case OpenFailureCause::NoDevice:
+      std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
+                    port.devicePath[0] == '\0' ? "no serial device found" : "no such device");
+      return;
+    case OpenFailureCause::PermissionDenied:
+      if (failure.ownerGroup[0] != '\0') {
+        std::snprintf(cause, sizeof cause,
+                      "permission denied! Add the user to group %s, then log in again",
+                      failure.ownerGroup);
+      } else {
+        std::snprintf(cause, sizeof cause, "permission denied! Ask the administrator for access");
+      }
+      return;
+    case OpenFailureCause::InUse:
+      std::snprintf(cause, sizeof cause, "in use by another program!");
+      return;
+    case OpenFailureCause::NotASerialPort:
+      std::snprintf(cause, sizeof cause, "not a serial port!");
+      return;
+    case OpenFailureCause::Other:
+      std::snprintf(cause, sizeof cause, "%s!", failure.systemText);
+      return;
+  }
+}
+
+// One StatusLine line: the port, the device it stood for, and the cause.
+void describeOpenFailure(const char* portName, const SerialPort& port, char (&text)[640]) {
+  char cause[192];
+  describeCause(port, cause);
+  if (port.devicePath[0] == '\0') {
+    std::snprintf(text, sizeof text, "Error opening %s (no device): %s", portName, cause);
+  } else if (std::strcmp(port.devicePath, portName) == 0) {  // a path, or COMn on Windows
+    std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
+  } else {
+    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, port.devicePath, cause);
+  }
+}
+
 bool isTransfer(JobCode code) {
   return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;
 }
@@ -79,7 +123,13 @@ void JobWorker::showFailure(const char* format, int32_t address) {
 bool JobWorker::openAndCheckVersion(bool transfer) {
   char portName[SelectedPort::Capacity];
   selectedPort->get(portName);
-  if (eepromImage.open(portName) != 0) return false;
+  if (eepromImage.open(portName) != 0) {
+    // Without it the StatusLine would keep the last job's text, perhaps a success.
+    char text[640];
+    describeOpenFailure(portName, eepromImage, text);
+    showStatus(text);
+    return false;
+  }
   if (eepromImage.queryVersion(versionReply) != 0) {
     if (transfer) {
       showStatus("Error getting Version-ID from AVR! Is the AVR connected?");

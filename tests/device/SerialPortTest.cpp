@@ -1,13 +1,18 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
 #include "tests/device/PtyController.h"
+#include "tests/support/FakeDeviceTree.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -15,6 +20,11 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 const std::string Hyphens(38, '-');
+// What a second opener meets: the exclusive flag refuses everyone but root, the lock refuses root.
+int inUseError() {
+  return geteuid() == 0 ? EWOULDBLOCK : EBUSY;
+}
+
 const std::string OpenReport = "Bautrate: 4800\nDatabits: 8\nParity: None\nStopbits: 1\n" +
                                Hyphens + "\nTimeout (ms): 500\n" + Hyphens + "\n";
 
@@ -94,7 +104,7 @@ TEST_F(SerialPortTest, ASecondOpenerOfAPortInUseGetsOneUntilTheFirstCloses) {
   openPort(first);
   CaptureStdout();
   EXPECT_EQ(second.open(pty.path.c_str()), 1);
-  EXPECT_EQ(GetCapturedStdout(), std::to_string(EWOULDBLOCK));
+  EXPECT_EQ(GetCapturedStdout(), std::to_string(inUseError()));
   EXPECT_FALSE(second.isOpen);
 
   first.close();
@@ -102,7 +112,7 @@ TEST_F(SerialPortTest, ASecondOpenerOfAPortInUseGetsOneUntilTheFirstCloses) {
   EXPECT_EQ(openPort(second), OpenReport);
 }
 
-TEST_F(SerialPortTest, ComNamesMapToTheirVariableOrTheUarts) {
+TEST_F(SerialPortTest, ComNamesOpenTheDeviceInTheirVariable) {
   struct Case {
     const char* name;
     const char* variable;
@@ -133,6 +143,90 @@ TEST_F(SerialPortTest, ComNamesMapToTheirVariableOrTheUarts) {
   EXPECT_EQ(port.open("COM1x"), 1);
   EXPECT_EQ(GetCapturedStdout(), std::to_string(ENOENT));
   unsetenv("QUORVANE_COM1");
+}
+
+// A failed open keeps the device it tried and the system's reason, for the StatusLine; the
+// diagnostic on standard output stays the bare error code.
+TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
+  FakeDeviceTree noDevices;
+  ASSERT_FALSE(noDevices.root.empty());
+  SerialPort holder;
+  openPort(holder);
+  struct Case {
+    std::string name;
+    std::string device;
+    int error;
+    OpenFailureCause cause;
+    const char* systemText;
+  } cases[] = {
+      {"/dev/quorvane-no-such-port", "/dev/quorvane-no-such-port", ENOENT,
+       OpenFailureCause::NoDevice, "No such file or directory"},
+      {"COM2", "", ENOENT, OpenFailureCause::NoDevice, "No such file or directory"},
+      {pty.path, pty.path, inUseError(), OpenFailureCause::InUse,
+       geteuid() == 0 ? "Resource temporarily unavailable" : "Device or resource busy"},
+      {"/dev/null", "/dev/null", ENOTTY, OpenFailureCause::NotASerialPort,
+       "Inappropriate ioctl for device"},
+      {"/", "/", EISDIR, OpenFailureCause::Other, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialPort port;
+    port.deviceTreeRoot = noDevices.root.c_str();
+    CaptureStdout();
+    EXPECT_NE(port.open(c.name.c_str()), 0);
+    EXPECT_EQ(GetCapturedStdout(), std::to_string(c.error));
+    EXPECT_EQ(port.devicePath, c.device);
+    EXPECT_EQ(port.openError, static_cast<uint32_t>(c.error));
+    const OpenFailure failure = explainOpenFailure(port);
+    EXPECT_EQ(failure.cause, c.cause);
+    EXPECT_STREQ(failure.systemText, c.systemText);
+    EXPECT_STREQ(failure.ownerGroup, "");
+  }
+  // Success clears the cause.
+  holder.close();
+  SerialPort port;
+  port.openError = EBUSY;
+  setenv("QUORVANE_COM1", pty.path.c_str(), 1);
+  EXPECT_EQ(openPort(port), OpenReport);
+  unsetenv("QUORVANE_COM1");
+  EXPECT_EQ(port.openError, 0u);
+  EXPECT_EQ(port.devicePath, pty.path);
+}
+
+// Permission denied names the group that owns the device, when its members may read and write
+// it. (The refusal itself needs another user: the worker's tests run one.)
+TEST(SerialPortPermission, TheFixIsTheGroupThatMayReadAndWrite) {
+  FakeDeviceTree tree;
+  ASSERT_FALSE(tree.root.empty());
+  tree.node("ttyUSB0");
+  const std::string device = tree.dev("ttyUSB0");
+  const group* own = getgrgid(getegid());
+  ASSERT_NE(own, nullptr);
+  const std::string ownName = own->gr_name;
+  const struct {
+    mode_t mode;
+    int error;
+    std::string group;
+  } cases[] = {
+      {0660, EACCES, ownName}, {0664, EPERM, ownName}, {0640, EACCES, ""},
+      {0620, EACCES, ""},      {0600, EACCES, ""},     {0660, EIO, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << " errno " << std::dec << c.error);
+    ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+    SerialPort port;
+    std::snprintf(port.devicePath, sizeof port.devicePath, "%s", device.c_str());
+    port.openError = static_cast<uint32_t>(c.error);
+    const OpenFailure failure = explainOpenFailure(port);
+    EXPECT_EQ(failure.cause,
+              c.error == EIO ? OpenFailureCause::Other : OpenFailureCause::PermissionDenied);
+    EXPECT_EQ(failure.ownerGroup, c.group);
+  }
+  // A device gone since the open: no group to name.
+  SerialPort port;
+  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", tree.dev("ttyUSB9").c_str());
+  port.openError = EACCES;
+  EXPECT_STREQ(explainOpenFailure(port).ownerGroup, "");
 }
 
 TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {

@@ -437,7 +437,8 @@ struct GoneCase {
   const char* recovered;
 };
 
-TEST_F(PortGoneTest, OpenFailsSilentlyThenTheControllerOnANewPortWorks) {
+// The StatusLine no longer keeps the last job's success once the adapter is gone.
+TEST_F(PortGoneTest, OpenFailureIsShownThenTheControllerOnANewPortWorks) {
   const GoneCase cases[] = {
       {JobCode::Receive, ReceiveSuccess},
       {JobCode::SendChanged, SendSuccess},
@@ -452,7 +453,9 @@ TEST_F(PortGoneTest, OpenFailsSilentlyThenTheControllerOnANewPortWorks) {
     emulator.clearLog();
     const size_t shown = window.statuses().size();
     runJob(c.code);
-    EXPECT_EQ(window.statuses().size(), shown);
+    EXPECT_EQ(window.statuses().size(), shown + 1);
+    EXPECT_EQ(window.lastStatus(),
+              "Error opening " + link + ": no such device! Is the adapter plugged in?");
     EXPECT_FALSE(eepromImage.isOpen);
     EXPECT_EQ(window.formToImageCalls, 0);
     expectImageUntouched();

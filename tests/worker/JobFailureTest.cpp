@@ -64,7 +64,8 @@ class JobFailureTest : public WorkerTest,
   static std::vector<std::string> expectedStatuses(Situation situation, bool transfer) {
     switch (situation) {
       case Situation::PortMissing:
-        return {};
+        return {std::string("Error opening ") + MissingPort +
+                ": no such device! Is the adapter plugged in?"};
       case Situation::NoVersionReply:
       case Situation::WrongVersionReply:
         if (transfer) return {VersionError};

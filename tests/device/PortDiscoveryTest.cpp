@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "device/PortDiscovery.h"
+#include "tests/support/FakeDeviceTree.h"
+
+namespace {
+
+using Devices = std::vector<std::string>;
+
+const char* const ComVariables[] = {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3",
+                                    "QUORVANE_COM4"};
+
+class PortDiscoveryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tree.root.empty());
+    for (const char* variable : ComVariables) unsetenv(variable);
+  }
+  void TearDown() override {
+    for (const char* variable : ComVariables) unsetenv(variable);
+  }
+  // The machine of the new user: a USB adapter, and the four ttyS nodes every PC has, which
+  // serial core registers with no UART behind them.
+  void adapterAndPhantomUarts() const {
+    tree.node("ttyUSB0");
+    tree.sysTty("ttyUSB0", true);
+    tree.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
+      tree.node(name);
+      tree.sysTty(name, true, 0);
+    }
+    tree.sysTty("tty1", false);  // a virtual console
+    tree.node("tty1");
+  }
+  std::string comPort(const char* name) const { return portDevicePath(name, tree.root); }
+
+  FakeDeviceTree tree;
+};
+
+TEST_F(PortDiscoveryTest, ComOneIsTheAdapterAndThePhantomUartsAreNoPorts) {
+  adapterAndPhantomUarts();
+  EXPECT_EQ(findLinuxSerialDevices(tree.root), Devices{tree.dev("ttyUSB0")});
+  EXPECT_EQ(comPort("COM1"), tree.dev("ttyUSB0"));
+  for (const char* name : {"COM2", "COM3", "COM4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(comPort(name), "");
+  }
+}
+
+TEST_F(PortDiscoveryTest, TheVariableComesFirstAndOtherNamesStandAsTheyAre) {
+  adapterAndPhantomUarts();
+  setenv("QUORVANE_COM1", "/dev/pts/7", 1);
+  setenv("QUORVANE_COM3", "/dev/ttyACM4", 1);
+  setenv("QUORVANE_COM2", "", 1);  // empty counts as not set
+  EXPECT_EQ(comPort("COM1"), "/dev/pts/7");
+  EXPECT_EQ(comPort("COM2"), "");
+  EXPECT_EQ(comPort("COM3"), "/dev/ttyACM4");
+  EXPECT_EQ(comPort("COM4"), "");
+  // The variable takes the port's place; it moves no other port up.
+  unsetenv("QUORVANE_COM1");
+  setenv("QUORVANE_COM2", "/dev/pts/8", 1);
+  EXPECT_EQ(comPort("COM1"), tree.dev("ttyUSB0"));
+  for (const char* name : {"COM5", "COM0", "COM1x", "com1", "/dev/ttyUSB3", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(comPort(name), name);
+  }
+}
+
+TEST_F(PortDiscoveryTest, AdaptersByTheirStableNameThenUartsWithHardware) {
+  // by-id order differs from the kernel's numbering: the name stays with the adapter.
+  tree.node("ttyUSB0");
+  tree.node("ttyUSB1");
+  tree.sysTty("ttyUSB0", true);
+  tree.sysTty("ttyUSB1", true);
+  tree.byId("usb-Prolific_PL2303-if00-port0", "../../ttyUSB0");
+  tree.byId("usb-FTDI_FT232R_A50285BI-if00-port0", "/dev/ttyUSB1");  // absolute: inside root
+  tree.byId("usb-FTDI_FT232R_Z999-if00-port0", "../../ttyUSB9");     // left over, no node
+  // An ACM board with no by-id link (no udev), and an adapter pulled whose entry lingers.
+  tree.node("ttyACM0");
+  tree.sysTty("ttyACM0", true);
+  tree.sysTty("ttyUSB2", true);
+  // UARTs in counting order; the phantom one and the virtual consoles are left out.
+  for (const char* name : {"ttyS0", "ttyS2", "ttyS10", "ttyS1"}) tree.node(name);
+  tree.sysTty("ttyS0", true, 4);
+  tree.sysTty("ttyS1", true, 0);
+  tree.sysTty("ttyS2", true, 4);
+  tree.sysTty("ttyS10", true, 1);
+  tree.node("ttyAMA0");
+  tree.sysTty("ttyAMA0", true, 91);
+  tree.node("tty0");
+  tree.sysTty("tty0", false);
+  tree.node("ptmx");
+  tree.sysTty("ptmx", false);
+
+  const Devices expected = {tree.dev("ttyUSB1"), tree.dev("ttyUSB0"), tree.dev("ttyACM0"),
+                            tree.dev("ttyAMA0"), tree.dev("ttyS0"),   tree.dev("ttyS2"),
+                            tree.dev("ttyS10")};
+  EXPECT_EQ(findLinuxSerialDevices(tree.root), expected);
+  EXPECT_EQ(findLinuxSerialDevices(tree.root + "/"), expected);
+  const char* const names[] = {"COM1", "COM2", "COM3", "COM4"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(comPort(names[i]), expected[i]) << names[i];
+}
+
+TEST_F(PortDiscoveryTest, AnEmptyOrMissingTreeHasNoDevices) {
+  EXPECT_EQ(findLinuxSerialDevices(tree.root), Devices{});
+  EXPECT_EQ(findLinuxSerialDevices(tree.root + "/missing"), Devices{});
+  EXPECT_EQ(findMacSerialDevices(tree.root), Devices{});
+  EXPECT_EQ(comPort("COM1"), "");
+}
+
+TEST_F(PortDiscoveryTest, MacCallOutDevicesUsbFirstWithoutTheSystemNodes) {
+  for (const char* name :
+       {"cu.Bluetooth-Incoming-Port", "cu.debug-console", "cu.HC-05-DevB", "cu.usbserial-A50285BI",
+        "tty.usbserial-A50285BI", "cu.usbmodem14101", "cu.usbmodem2101", "ttys000"}) {
+    tree.node(name);
+  }
+  EXPECT_EQ(findMacSerialDevices(tree.root),
+            (Devices{tree.dev("cu.usbmodem2101"), tree.dev("cu.usbmodem14101"),
+                     tree.dev("cu.usbserial-A50285BI"), tree.dev("cu.HC-05-DevB")}));
+}
+
+TEST(PortDiscoveryWindows, ComNamesAreTheSystemsOwn) {
+  EXPECT_EQ(findWindowsSerialDevices(), (Devices{"COM1", "COM2", "COM3", "COM4"}));
+}
+
+}  // namespace
