@@ -10,12 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "ui/MainWindow.h"
 
@@ -97,11 +97,21 @@ QDialog* sameControlsDialog() {
   for (const ControlCopy& copy : windowControls) {
     QWidget* widget = nullptr;
     switch (copy.kind) {
-      case ControlCopy::LineEdit: widget = new QLineEdit(copy.text, form); break;
-      case ControlCopy::Label: widget = new QLabel(copy.text, form); break;
-      case ControlCopy::GroupBox: widget = new QGroupBox(copy.text, form); break;
-      case ControlCopy::RadioButton: widget = new QRadioButton(copy.text, form); break;
-      case ControlCopy::CheckBox: widget = new QCheckBox(copy.text, form); break;
+      case ControlCopy::LineEdit:
+        widget = new QLineEdit(copy.text, form);
+        break;
+      case ControlCopy::Label:
+        widget = new QLabel(copy.text, form);
+        break;
+      case ControlCopy::GroupBox:
+        widget = new QGroupBox(copy.text, form);
+        break;
+      case ControlCopy::RadioButton:
+        widget = new QRadioButton(copy.text, form);
+        break;
+      case ControlCopy::CheckBox:
+        widget = new QCheckBox(copy.text, form);
+        break;
     }
     widget->setGeometry(copy.geometry);
   }
@@ -121,7 +131,8 @@ void run(benchmark::State& state, const std::function<QDialog*()>& make, double&
 }
 
 void BM_WindowStartUp(benchmark::State& state) {
-  run(state, [] { return new MainWindow; }, windowSeconds);
+  run(
+      state, [] { return new MainWindow; }, windowSeconds);
 }
 
 void BM_BareDialogStartUp(benchmark::State& state) {
@@ -164,9 +175,8 @@ int main(int argc, char** argv) {
                "%.2f x\n",
                qPrintable(QGuiApplication::platformName()), windowSeconds * 1000, windowLineEdits,
                bareSeconds * 1000, windowSeconds / bareSeconds);
-  std::fprintf(stderr,
-               "Window start-up beside a bare QDialog with the same %zu controls: %.1f ms, %.2f x\n",
-               windowControls.size(), sameControlsSeconds * 1000,
-               windowSeconds / sameControlsSeconds);
+  std::fprintf(
+      stderr, "Window start-up beside a bare QDialog with the same %zu controls: %.1f ms, %.2f x\n",
+      windowControls.size(), sameControlsSeconds * 1000, windowSeconds / sameControlsSeconds);
   return 0;
 }

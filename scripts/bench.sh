@@ -8,5 +8,5 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_B
   -DQUORVANE_BUILD_TESTS=OFF > /dev/null
 cmake --build build/bench -j "$(nproc)" --target quorvane_bench quorvane_bench_ui
 build/bench/bench/quorvane_bench "$@"
-# The window's start-up; on the offscreen platform unless a display is given.
+# The window's start-up, on the offscreen platform unless QT_QPA_PLATFORM names another.
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/bench/quorvane_bench_ui "$@"

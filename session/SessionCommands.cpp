@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device/PortDiscovery.h"
 #include "form/ToneCalculator.h"
 #include "session/CommandIds.h"
 
@@ -49,6 +50,13 @@ const PortCommand* portCommandOf(int32_t id) {
   for (const PortCommand& port : PortCommands)
     if (port.commandId == id) return &port;
   return nullptr;
+}
+
+std::string portItemTip(int32_t commandId, const std::string& root) {
+  const PortCommand* port = portCommandOf(commandId);
+  if (!port) return {};
+  const std::string device = portDevicePath(port->portName, root);
+  return device.empty() ? "no device" : device;
 }
 
 bool isToneSource(int32_t id) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "form/ParameterTable.h"
 #include "worker/JobCode.h"
@@ -19,6 +20,10 @@ struct PortCommand {
   const char* portName;
 };
 extern const std::array<PortCommand, 4> PortCommands;
+
+// What a Use Port item shows as its tip: the device its port stands for at this moment (looked
+// up under root), "no device" where there is none; "" for an id that is no port item.
+std::string portItemTip(int32_t commandId, const std::string& root = "/");
 
 // nullptr when id is no such command.
 const JobCommand* jobCommandOf(int32_t id);

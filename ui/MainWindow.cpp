@@ -17,6 +17,7 @@
 
 #include "form/ParameterTable.h"
 #include "session/CommandIds.h"
+#include "session/SessionCommands.h"
 #include "ui/DialogUnits.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
@@ -148,8 +149,23 @@ void MainWindow::attachMenu() {
     item->setData(entry.commandId);
     connect(item, &QAction::triggered, this, [this, item] { command(item->data().toInt()); });
     actions.insert(entry.commandId, item);
+    if (portCommandOf(entry.commandId) && !target->toolTipsVisible()) {
+      // The devices behind the ports change while the program runs (adapters plugged, pulled).
+      target->setToolTipsVisible(true);
+      connect(menu, &QMenu::aboutToShow, this, &MainWindow::showPortTips);
+      if (target != menu) connect(target, &QMenu::aboutToShow, this, &MainWindow::showPortTips);
+    }
   }
   layoutRoot->setMenuBar(menuBar);
+}
+
+// Each Use Port item names the device its port stands for now.
+void MainWindow::showPortTips() {
+  for (const PortCommand& port : PortCommands) {
+    const QString tip = QString::fromLocal8Bit(portItemTip(port.commandId).c_str());
+    action(port.commandId)->setToolTip(tip);
+    action(port.commandId)->setStatusTip(tip);
+  }
 }
 
 void MainWindow::reject() {

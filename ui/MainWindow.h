@@ -74,6 +74,7 @@ class MainWindow : public QDialog, public SessionWindow {
   QWidget* createControl(const ControlPlacement& placement);
   void setFocusOrder();
   QFileDialog* buildFileDialog();
+  void showPortTips();
 
   bool onWindowThread() const;
   void showItemText(int32_t controlId, const QString& text);

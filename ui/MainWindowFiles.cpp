@@ -10,7 +10,7 @@ namespace {
 // what stands before them: the user sees the text, the dialog matches the pattern.
 QString qtFilter(const FileFilter& filter) {
   return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter.text),
-                                        QString::fromUtf8(filter.pattern));
+                                       QString::fromUtf8(filter.pattern));
 }
 
 // Platform dialogs report the filter as it was given, Qt's own dialog as it is shown.

@@ -59,9 +59,7 @@ class FakeWindow : public SessionWindow {
     return found != checks.end() && found->second;
   }
   void setChecked(int32_t controlId, bool checked) override { checks[controlId] = checked; }
-  void setMenuCheck(int32_t commandId, bool checked) override {
-    menuChecks[commandId] = checked;
-  }
+  void setMenuCheck(int32_t commandId, bool checked) override { menuChecks[commandId] = checked; }
   void attachMenu() override { events.push_back("menu"); }
   bool chooseFile(FileDialogKind kind, FileChoice& choice) override {
     offered.push_back({kind, choice});

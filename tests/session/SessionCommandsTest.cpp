@@ -5,15 +5,16 @@
 #include "form/ToneCalculator.h"
 #include "session/SessionCommands.h"
 #include "tests/session/SessionFixture.h"
+#include "tests/support/FakeDeviceTree.h"
 
 namespace {
 
 TEST_F(SessionTest, StartShowsCreditTitleAndZeroedFormThenAttachesTheMenu) {
   EXPECT_EQ(window.status(), CreditLine);
-  EXPECT_EQ(window.events,
-            (std::vector<std::string>{
-                "title Quorvane for AVR-SW-Version  2.2.0, 2.2.1, 2.2.2, 2.2.3, 2.3.0, 2.3.1",
-                "menu"}));
+  EXPECT_EQ(
+      window.events,
+      (std::vector<std::string>{
+          "title Quorvane for AVR-SW-Version  2.2.0, 2.2.1, 2.2.2, 2.2.3, 2.3.0, 2.3.1", "menu"}));
   for (int32_t id : StartupFieldOrder) EXPECT_EQ(window.itemText(id), "0") << id;
   for (const LevelPair& pair : LevelPairs) {
     EXPECT_TRUE(window.isChecked(pair.highId)) << pair.highId;
@@ -25,8 +26,8 @@ TEST_F(SessionTest, StartShowsCreditTitleAndZeroedFormThenAttachesTheMenu) {
   EXPECT_EQ(window.itemText(1027), "RB disabled");
   EXPECT_EQ(window.itemText(1038), "Morse disabled");
   EXPECT_EQ(window.itemText(1039), "Morse disabled");
-  EXPECT_EQ(window.menuChecks,
-            (std::map<int32_t, bool>{{40038, true}, {40039, false}, {40040, false}, {40041, false}}));
+  EXPECT_EQ(window.menuChecks, (std::map<int32_t, bool>{
+                                   {40038, true}, {40039, false}, {40040, false}, {40041, false}}));
   EXPECT_EQ(session.portName(), "COM1");
   EXPECT_EQ(eepromImage.statusWindow, static_cast<WindowSeam*>(&window));
 }
@@ -181,6 +182,31 @@ TEST_F(SessionTest, StoreFormWritesTheFieldsIntoTheImage) {
   imageToFormValues(eepromImage, values);
   EXPECT_TRUE(values.checked[1047]);
   EXPECT_FALSE(values.checked[1046]);
+}
+
+// A USB adapter and the four phantom UARTs of a PC: Com 1 is the adapter, the others name no
+// device; a port's variable comes first.
+TEST(PortItemTips, NameTheDeviceOrNoDevice) {
+  FakeDeviceTree tree;
+  ASSERT_FALSE(tree.root.empty());
+  tree.node("ttyUSB0");
+  tree.sysTty("ttyUSB0", true);
+  tree.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
+  for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
+    tree.node(name);
+    tree.sysTty(name, true, 0);
+  }
+  for (const char* variable : {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3", "QUORVANE_COM4"})
+    unsetenv(variable);
+  EXPECT_EQ(portItemTip(CommandId::PortCom1, tree.root), tree.dev("ttyUSB0"));
+  for (int32_t id : {CommandId::PortCom2, CommandId::PortCom3, CommandId::PortCom4})
+    EXPECT_EQ(portItemTip(id, tree.root), "no device") << id;
+  EXPECT_EQ(portItemTip(CommandId::Receive, tree.root), "");
+
+  setenv("QUORVANE_COM3", "/dev/ttyACM4", 1);
+  EXPECT_EQ(portItemTip(CommandId::PortCom3, tree.root), "/dev/ttyACM4");
+  EXPECT_EQ(portItemTip(CommandId::PortCom1, tree.root), tree.dev("ttyUSB0"));
+  unsetenv("QUORVANE_COM3");
 }
 
 }  // namespace

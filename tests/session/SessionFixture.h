@@ -47,7 +47,8 @@ class SessionTest : public ::testing::Test {
 
   // No port leads anywhere but where a test puts an emulator.
   const bool portsCleared = [] {
-    for (const char* variable : {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3", "QUORVANE_COM4"})
+    for (const char* variable :
+         {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3", "QUORVANE_COM4"})
       setenv(variable, "/nonexistent/quorvane-tty", 1);
     return true;
   }();

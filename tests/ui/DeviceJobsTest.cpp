@@ -1,5 +1,7 @@
 // Jobs given from the menu, run against the controller emulator end to end.
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +42,7 @@ class DeviceJobsTest : public QObject {
   void portChosenDuringAJobServesTheNextJob();
   void closeDuringReceiveCompletesTheReceive();
   void openDuringAJobIsRefused();
+  void portItemsNameTheirDevicesEachTimeTheMenuOpens();
 };
 
 void DeviceJobsTest::receiveEditSendUpdate() {
@@ -143,6 +146,41 @@ void DeviceJobsTest::openDuringAJobIsRefused() {
   QCOMPARE(statusOf(window), QStringLiteral("Busy: AVR-Job is running, please try again later"));
   QVERIFY(waitForStatus(window, Received));
   QVERIFY(textOf(window, 1002) != QStringLiteral("170"));
+}
+
+void DeviceJobsTest::portItemsNameTheirDevicesEachTimeTheMenuOpens() {
+  const char* const variables[] = {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3",
+                                   "QUORVANE_COM4"};
+  for (const char* variable : variables)
+    setenv(variable, (QByteArray("/dev/quorvane-") + variable).constData(), 1);
+  MainWindow window;
+  window.show();
+  QMenu* serial = nullptr;
+  for (QAction* top : window.menu()->actions())
+    if (top->text() == QStringLiteral("Serial")) serial = top->menu();
+  auto* usePort =
+      qobject_cast<QMenu*>(window.action(CommandId::PortCom1)->associatedObjects().value(0));
+  QVERIFY(serial && usePort && usePort != serial);
+  QVERIFY(usePort->toolTipsVisible());
+
+  const int ports[] = {40038, 40039, 40040, 40041};
+  struct Opening {
+    QMenu* menu;
+    const char* com2;
+  } openings[] = {{serial, "/dev/quorvane-first"}, {usePort, "/dev/quorvane-second"}};
+  for (const Opening& opening : openings) {
+    setenv("QUORVANE_COM2", opening.com2, 1);  // the adapter behind Com 2 changed meanwhile
+    opening.menu->popup(QPoint(10, 10));
+    for (int i = 0; i < 4; ++i) {
+      const QString expected = i == 1 ? QString::fromLatin1(opening.com2)
+                                      : QStringLiteral("/dev/quorvane-") + variables[i];
+      QCOMPARE(window.action(ports[i])->toolTip(), expected);
+      QCOMPARE(window.action(ports[i])->statusTip(), expected);
+      QCOMPARE(window.action(ports[i])->text(), QStringLiteral("Com %1").arg(i + 1));
+    }
+    opening.menu->hide();
+  }
+  for (const char* variable : variables) unsetenv(variable);
 }
 
 QTEST_MAIN(DeviceJobsTest)
