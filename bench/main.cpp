@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/CountingAllocator.h"
+#include "bench/Figures.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "tools/emulator/ControllerEmulator.h"
@@ -178,6 +179,10 @@ void BM_IdleWorker(benchmark::State& state) {
 }
 
 }  // namespace
+
+void recordFigure(const std::string& name, double seconds, double wireLimit) {
+  record(name, seconds, wireLimit);
+}
 
 BENCHMARK(BM_ReceiveAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendAllAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

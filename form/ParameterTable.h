@@ -20,6 +20,7 @@ struct ParameterRow {
   const char* unit;   // static text right of the control ("" where none)
   int32_t y;          // top of the control in dialog units
   ParameterKind kind;
+  const char* key;  // stable ASCII name for the command line; never changes once released
 };
 
 // Every byte from 1 to 51 in exactly one row, in ascending offset; byte 0 is not in the form.
@@ -32,6 +33,7 @@ struct LevelPair {
   int32_t highId;
   int32_t lowId;
   int32_t y;
+  const char* key;
 };
 extern const std::array<LevelPair, 4> LevelPairs;
 
@@ -41,6 +43,7 @@ struct FeatureSwitch {
   int32_t controlId;
   const char* caption;
   int32_t y;
+  const char* key;
 };
 extern const std::array<FeatureSwitch, 6> FeatureSwitches;
 

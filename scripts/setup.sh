@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
-  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord python3-intelhex fonts-dejavu-core
 )
 

@@ -7,6 +7,7 @@
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "worker/JobWorker.h"
+#include "worker/OpenFailureText.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ void describeCause(const SerialPort& port, char (&cause)[192]) {
   }
 }
 
-// One StatusLine line: the port, the device it stood for, and the cause.
+}  // namespace
+
 void describeOpenFailure(const char* portName, const SerialPort& port, char (&text)[640]) {
   char cause[192];
   describeCause(port, cause);
@@ -89,6 +91,8 @@ void describeOpenFailure(const char* portName, const SerialPort& port, char (&te
     std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, port.devicePath, cause);
   }
 }
+
+namespace {
 
 bool isTransfer(JobCode code) {
   return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// One line of the closing report: "name: seconds s, ratio x wire limit" (wireLimit in seconds),
+// or "name: milliseconds ms" with wireLimit 0.
+void recordFigure(const std::string& name, double seconds, double wireLimit);

@@ -1,0 +1,249 @@
+#include "cli/ImageListing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/Assignments.h"
+#include "form/FormValues.h"
+#include "form/NumberRule.h"
+#include "form/ParameterTable.h"
+#include "form/ToneCalculator.h"
+
+namespace {
+
+struct ReadoutName {
+  const char* key;
+  const char* label;
+  const char* unit;
+};
+constexpr ReadoutName RogerBeepReadouts[2] = {
+    {"roger_beep_frequency", "RogerBeep Frequenz", "Hz"},
+    {"roger_beep_duration", "RogerBeep Dauer", "ms"},
+};
+constexpr ReadoutName MorseReadouts[2] = {
+    {"morse_dot_frequency", "Morse-Punkt Frequenz", "Hz"},
+    {"morse_dot_duration", "Morse-Punkt Dauer", "ms"},
+};
+
+std::string joined(const char* group, const char* caption) {
+  return std::string(group) + " " + caption;
+}
+
+void addFlagEntries(const ParameterRow& row, const FormValues& form, std::vector<Entry>& entries) {
+  if (row.kind == ParameterKind::LevelFlags) {
+    for (const LevelPair& pair : LevelPairs) {
+      const bool high = form.checked.at(pair.highId);
+      entries.push_back(
+          {pair.key, joined(row.label, pair.caption), high ? "High" : "Low", "", EntryKind::Level});
+    }
+    return;
+  }
+  for (const FeatureSwitch& feature : FeatureSwitches) {
+    const bool on = form.checked.at(feature.controlId);
+    entries.push_back({feature.key, joined(row.label, feature.caption), on ? "on" : "off", "",
+                       EntryKind::Feature});
+  }
+}
+
+// The readouts as the calculator computes them from the form's texts.
+void addReadouts(const ToneFields& tone, const ReadoutName (&names)[2], const FormValues& form,
+                 std::vector<Entry>& entries) {
+  auto number = [&form](int32_t id) { return numberFromText(form.texts.at(id)); };
+  const ToneReadout readout =
+      computeToneReadout(number(tone.halfPeriodId), number(tone.controlId), number(tone.countId),
+                         number(CrystalFieldId), tone.offText);
+  entries.push_back(
+      {names[0].key, names[0].label, readout.frequency, names[0].unit, EntryKind::Readout});
+  entries.push_back(
+      {names[1].key, names[1].label, readout.duration, names[1].unit, EntryKind::Readout});
+}
+
+// A character field's text with every byte that is not printable ASCII as \xNN, so that no
+// control byte of a file reaches the terminal.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown.push_back(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+std::string jsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      quoted.push_back('\\');
+      quoted.push_back(c);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted.push_back(c);
+    } else {
+      // The fields hold single bytes; above ASCII they stand for Latin-1 characters.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+      quoted += escaped;
+    }
+  }
+  return quoted + "\"";
+}
+
+bool isInteger(const std::string& text) {
+  size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > start && std::all_of(text.begin() + static_cast<long>(start), text.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string jsonValue(const Entry& entry) {
+  switch (entry.kind) {
+    case EntryKind::Number:
+      return entry.value;
+    case EntryKind::Feature:
+      return entry.value == "on" ? "true" : "false";
+    case EntryKind::Readout:
+      return isInteger(entry.value) ? entry.value : jsonString(entry.value);
+    case EntryKind::Text:
+    case EntryKind::Level:
+      break;
+  }
+  return jsonString(entry.value);
+}
+
+const char* jsonGroup(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Level:
+      return "levels";
+    case EntryKind::Feature:
+      return "features";
+    case EntryKind::Readout:
+      return "tones";
+    default:
+      return nullptr;
+  }
+}
+
+// Characters on the screen: the labels are UTF-8, and a continuation byte takes no column.
+size_t displayWidth(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+size_t widestLabel(const std::vector<Entry>& entries) {
+  size_t widest = 0;
+  for (const Entry& entry : entries) widest = std::max(widest, displayWidth(entry.label));
+  return widest;
+}
+
+void printLabel(const Entry& entry, size_t width, std::FILE* out) {
+  std::fprintf(out, "%s%*s  ", entry.label.c_str(),
+               static_cast<int>(width - displayWidth(entry.label)), "");
+}
+
+std::string shownValue(const Entry& entry) {
+  return entry.kind == EntryKind::Text ? printable(entry.value) : entry.value;
+}
+
+}  // namespace
+
+std::vector<Entry> listImage(const EepromImage& image) {
+  FormValues form;
+  imageToFormValues(image, form);
+  std::vector<Entry> entries;
+  for (const ParameterRow& row : ParameterTable) {
+    switch (row.kind) {
+      case ParameterKind::Unsigned:
+      case ParameterKind::Signed32:
+        entries.push_back(
+            {row.key, row.label, form.texts.at(row.controlId), row.unit, EntryKind::Number});
+        break;
+      case ParameterKind::Chars:
+        entries.push_back(
+            {row.key, row.label, form.texts.at(row.controlId), row.unit, EntryKind::Text});
+        break;
+      case ParameterKind::LevelFlags:
+      case ParameterKind::FeatureFlags:
+        addFlagEntries(row, form, entries);
+        break;
+    }
+  }
+  addReadouts(RogerBeepTone, RogerBeepReadouts, form, entries);
+  addReadouts(MorseTone, MorseReadouts, form, entries);
+  return entries;
+}
+
+void printListing(const std::vector<Entry>& entries, std::FILE* out) {
+  const size_t width = widestLabel(entries);
+  for (const Entry& entry : entries) {
+    printLabel(entry, width, out);
+    const std::string value = shownValue(entry);
+    if (entry.unit.empty()) {
+      std::fprintf(out, "%s\n", value.c_str());
+    } else {
+      std::fprintf(out, "%s %s\n", value.c_str(), entry.unit.c_str());
+    }
+  }
+}
+
+void printJson(const std::vector<Entry>& entries, std::FILE* out) {
+  std::string text = "{";
+  const char* openGroup = nullptr;
+  bool first = true;  // no member yet at the current level
+  for (const Entry& entry : entries) {
+    const char* group = jsonGroup(entry.kind);
+    if (group != openGroup) {
+      if (openGroup != nullptr) {
+        text += "\n  }";
+        first = false;
+      }
+      if (group != nullptr) {
+        text += first ? "\n  \"" : ",\n  \"";
+        text += group;
+        text += "\": {";
+        first = true;
+      }
+      openGroup = group;
+    }
+    text += first ? "\n" : ",\n";
+    text += group != nullptr ? "    \"" : "  \"";
+    text += entry.key + "\": " + jsonValue(entry);
+    first = false;
+  }
+  if (openGroup != nullptr) text += "\n  }";
+  text += "\n}\n";
+  std::fputs(text.c_str(), out);
+}
+
+int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
+                     std::FILE* out) {
+  const size_t width = widestLabel(before);
+  int count = 0;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const Entry& old = before[i];
+    if (old.kind == EntryKind::Readout || old.value == after[i].value) continue;
+    ++count;
+    printLabel(old, width, out);
+    std::fprintf(out, "%s -> %s", shownValue(old).c_str(), shownValue(after[i]).c_str());
+    std::fprintf(out, old.unit.empty() ? "\n" : " %s\n", old.unit.c_str());
+  }
+  return count;
+}
+
+void printKeys(std::FILE* out) {
+  EepromImage blank;
+  size_t keyWidth = 0;
+  const std::vector<Entry> entries = listImage(blank);
+  for (const Entry& entry : entries) keyWidth = std::max(keyWidth, entry.key.size());
+  for (const Entry& entry : entries) {
+    if (entry.kind == EntryKind::Readout) continue;
+    const std::string takes = allowedValues(entry.key);
+    std::fprintf(out, "%-*s  %-24s  %s\n", static_cast<int>(keyWidth), entry.key.c_str(),
+                 takes.c_str(), entry.label.c_str());
+  }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/EepromImage.h"
+
+enum class EntryKind { Number, Text, Level, Feature, Readout };
+
+// One line of what the window shows: a parameter, a level pair, a feature switch or a readout.
+struct Entry {
+  std::string key;
+  std::string label;
+  std::string value;  // the window's text: the number rule's display, High/Low, on/off
+  std::string unit;
+  EntryKind kind;
+};
+
+// Everything the window's form shows for the image, in the form's order, then the four tone
+// readouts.
+std::vector<Entry> listImage(const EepromImage& image);
+
+// Label, value and unit, one entry per line.
+void printListing(const std::vector<Entry>& entries, std::FILE* out);
+// One JSON object: the table's keys, "levels", "features" and "tones" as objects of their own.
+void printJson(const std::vector<Entry>& entries, std::FILE* out);
+// The entries that differ (readouts left out), old and new value; how many differ.
+int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
+                     std::FILE* out);
+// Every key that set takes, with what it takes and the window's label.
+void printKeys(std::FILE* out);

@@ -1,0 +1,31 @@
+#include "cli/Output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+Output output;
+
+void separateDiagnostics(bool showDiagnostics) {
+  std::fflush(stdout);
+  const int resultFd = ::dup(STDOUT_FILENO);
+  std::FILE* results = resultFd >= 0 ? ::fdopen(resultFd, "w") : nullptr;
+  if (results == nullptr) return;  // keep everything on standard output rather than lose it
+  const int target = showDiagnostics ? ::dup(STDERR_FILENO) : ::open("/dev/null", O_WRONLY);
+  const bool redirected = target >= 0 && ::dup2(target, STDOUT_FILENO) >= 0;
+  if (target >= 0) ::close(target);
+  if (!redirected) {
+    std::fclose(results);
+    return;
+  }
+  output.results = results;
+}
+
+void printResult(const char* text) {
+  std::fprintf(output.results, "%s\n", text);
+  std::fflush(output.results);
+}
+
+void printMessage(const char* text) {
+  std::fprintf(output.messages, "%s\n", text);
+  std::fflush(output.messages);
+}

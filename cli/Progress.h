@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+// The bar on standard error while a transfer runs: bytes done, total, time left. Draws only on a
+// terminal and only when enabled; otherwise every call does nothing.
+class Progress {
+ public:
+  explicit Progress(bool enabled);
+
+  void begin(int32_t total);
+  void update(int32_t done);
+  // Clears the bar's line.
+  void end();
+
+ private:
+  bool enabled;
+  bool active = false;
+  int32_t total = 0;
+  std::chrono::steady_clock::time_point started;
+};

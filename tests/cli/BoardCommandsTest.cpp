@@ -1,0 +1,290 @@
+// quorvane-cli against the controller emulator: the program runs as a process on the emulator's
+// pseudo-terminal, exactly as a user runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/PortDiscovery.h"
+#include "image/EepromImage.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/device/PtyController.h"
+#include "tools/emulator/ControllerEmulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> writesIn(const std::vector<std::string>& log) {
+  std::vector<std::string> writes;
+  for (const std::string& line : log) {
+    if (line[0] == '!') writes.push_back(line);
+  }
+  return writes;
+}
+
+std::array<uint8_t, 256> eepromOf(const std::string& path) {
+  EepromImage image;
+  std::array<uint8_t, 256> bytes;
+  bytes.fill(0xFF);
+  if (image.loadFile(path.c_str())) std::copy(image.bytes, image.bytes + ImageSize, bytes.begin());
+  return bytes;
+}
+
+bool sameBlock(const std::array<uint8_t, 256>& a, const std::array<uint8_t, 256>& b) {
+  return std::equal(a.begin(), a.begin() + ImageSize, b.begin());
+}
+
+class BoardCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(emulator.start());
+    port = emulator.devicePath();
+    char pattern[] = "/tmp/quorvane-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  CliRun cli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin() + 1, {"--port", port});
+    return runCli(arguments);
+  }
+
+  ControllerEmulator emulator;
+  std::string port;
+  std::string folder;
+};
+
+TEST_F(BoardCommandsTest, CommandsGiveTheWindowsTextsAndExitCodes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::vector<std::string> commands;  // what the board received, in order
+  };
+  const Case cases[] = {
+      {{"version"}, "VERSION 2.3.1\n", {"VERSION"}},
+      {{"reset"}, "Reset executed\n", {"VERSION", "RESET"}},
+      {{"ptt", "auto"}, "PTT is now in automatic mode\n", {"VERSION", "PTTAUTO"}},
+      {{"ptt", "on"}, "PTT is now ON\n", {"VERSION", "PTTON"}},
+      {{"ptt", "off"}, "PTT is now OFF\n", {"VERSION", "PTTOFF"}},
+      {{"test", "rb"},
+       "A test needs PTT Off: sending PTT Off first\nPTT is now OFF\nRogerBeep-Test executed\n",
+       {"VERSION", "PTTOFF", "VERSION", "RB"}},
+      {{"test", "call"},
+       "A test needs PTT Off: sending PTT Off first\nPTT is now OFF\nCall-Test executed\n",
+       {"VERSION", "PTTOFF", "VERSION", "CALL"}},
+      {{"test", "cw"},
+       "A test needs PTT Off: sending PTT Off first\nPTT is now OFF\nCW-Test executed\n",
+       {"VERSION", "PTTOFF", "VERSION", "CW"}},
+  };
+  for (const Case& c : cases) {
+    emulator.clearLog();
+    const CliRun run = cli(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");  // and no progress bar: standard error is no terminal
+    EXPECT_EQ(emulator.commandLog(), c.commands) << c.arguments[0];
+  }
+}
+
+TEST_F(BoardCommandsTest, ARefusingBoardExitsOneWithTheWindowsText) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::string unsupported =
+      "AVR returns 'VERSION 9.9.9': This Repeater-Version is not supported in the moment\n";
+  emulator.setVersionLine("VERSION 9.9.9");
+  for (const Case& c : std::vector<Case>{{{"version"}, unsupported},
+                                         {{"reset"}, unsupported},
+                                         {{"receive", "-o", folder + "/x.eep"}, unsupported},
+                                         {{"show"}, unsupported}}) {
+    const CliRun run = cli(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.arguments[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+
+  emulator.setVersionLine("VERSION 2.3.1");
+  EmulatorFaults errors;
+  errors.errorAddresses = {0x1D};
+  emulator.setFaults(errors);
+  const CliRun refused = cli({"receive", "-o", folder + "/x.eep"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "Receiving from AVR failed at Byte 0x1D!\n");
+  EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+}
+
+TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
+  for (const char* command : {"version", "reset", "show", "receive"}) {
+    std::vector<std::string> arguments{command, "--port", "/nonexistent/quorvane-tty"};
+    if (std::string(command) == "receive")
+      arguments.insert(arguments.end(), {"-o", folder + "/x.eep"});
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(
+        run.err,
+        "Error opening /nonexistent/quorvane-tty: no such device! Is the adapter plugged in?\n")
+        << command;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {
+  ASSERT_EQ(std::getenv("QUORVANE_COM2"), nullptr);
+  setenv("QUORVANE_COM2", port.c_str(), 1);
+  const CliRun run = runCli({"ports"});
+  unsetenv("QUORVANE_COM2");
+  EXPECT_EQ(run.exitCode, 0);
+  // The same discovery as the window's, on this machine's devices.
+  const std::vector<std::string> devices = findSerialDevices();
+  std::string expected =
+      devices.empty() ? "Serial devices found: none\n" : "Serial devices found:\n";
+  for (const std::string& device : devices) expected += "  " + device + "\n";
+  for (const char* com : {"COM1", "COM2", "COM3", "COM4"}) {
+    const std::string device = std::string(com) == "COM2" ? port : portDevicePath(com);
+    expected += std::string(com) + "  " + (device.empty() ? "(no device)" : device);
+    expected += std::string(com) == "COM2" ? "  ($QUORVANE_COM2)\n" : "\n";
+  }
+  EXPECT_EQ(run.out, expected);
+
+  // What ports says COM2 stands for is where the jobs go.
+  setenv("QUORVANE_COM2", port.c_str(), 1);
+  const CliRun version = runCli({"version", "--port", "COM2"});
+  unsetenv("QUORVANE_COM2");
+  EXPECT_EQ(version.out, "VERSION 2.3.1\n");
+}
+
+TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
+  const std::string saved = folder + "/backup.eep";
+  const CliRun run = cli({"receive", "-o", saved});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Receiving from AVR successful!\n");
+  EXPECT_EQ(fileText(saved), fileText(fixture("site-a.eep")));  // the emulator's realistic board
+
+  const CliRun shown = cli({"show"});
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.out, fileText(fixture("site-a.show.txt")));
+
+  const CliRun diff = runCli({"diff", "--port", port, fixture("site-b.eep")});
+  EXPECT_EQ(diff.exitCode, 1);
+  EXPECT_EQ(diff.out.substr(0, diff.out.find('\n')),
+            "Timeout (1/10 s)                         1800 -> 1200 (1/10) s");
+  EXPECT_EQ(runCli({"diff", fixture("site-a.eep"), "--port", port}).exitCode, 0);
+}
+
+TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThree) {
+  const CliRun run = cli({"receive", "-o", folder + "/no/such/folder/backup.eep"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("Error on save of file: " + folder + "/no/such/folder/backup.eep"),
+            std::string::npos);
+}
+
+TEST_F(BoardCommandsTest, SendAfterABoardChangeWritesExactlyTheChangedBytes) {
+  // Someone changed the board since the backup: the time until announcement and one letter of
+  // the call sign. The backup's file marks every byte; only these two may go over the line.
+  std::array<uint8_t, 256> board = emulator.eeprom();
+  board[0x09] = 99;
+  board[0x21] = 'Q';
+  emulator.setEeprom(board);
+  emulator.clearLog();
+
+  const CliRun run = cli({"send", fixture("site-a.eep")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Sending to AVR successful!\nReset executed\nBytes written: 2\n");
+  const std::vector<std::string> log = emulator.commandLog();
+  EXPECT_EQ(writesIn(log), (std::vector<std::string>{"!09=14", "!21=42"}));
+  EXPECT_EQ(log.back(), "RESET");
+  EXPECT_TRUE(sameBlock(emulator.eeprom(), eepromOf(fixture("site-a.eep"))));
+
+  // Once the board holds the file, a send writes nothing but still resets, as the window does.
+  emulator.clearLog();
+  const CliRun again = cli({"send", fixture("site-a.eep")});
+  EXPECT_EQ(again.out, "Sending to AVR successful!\nReset executed\nBytes written: 0\n");
+  EXPECT_EQ(writesIn(emulator.commandLog()), std::vector<std::string>{});
+}
+
+TEST_F(BoardCommandsTest, SendAllVerifyWritesEveryByteAndReadsEveryByteBack) {
+  emulator.clearLog();
+  const CliRun run = cli({"send", "--all", "--verify", fixture("site-b.eep")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Sending to AVR successful!\nReset executed\n"
+            "Verify successful: the board holds every byte of the file\n");
+  const std::vector<std::string> log = emulator.commandLog();
+  EXPECT_EQ(writesIn(log).size(), 52u);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l[0] == '?'; }),
+            52);  // --all reads nothing before it writes; the verify reads all
+  EXPECT_TRUE(sameBlock(emulator.eeprom(), eepromOf(fixture("site-b.eep"))));
+}
+
+TEST_F(BoardCommandsTest, SendAllOfAPartialFileKeepsTheBoardsOtherBytes) {
+  // The file holds bytes 0x00 to 0x0F only, byte 9 changed; the rest must not become 0.
+  const std::array<uint8_t, 256> before = emulator.eeprom();
+  const CliRun run = cli({"send", "--all", "--verify", fixture("first-record.eep")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::array<uint8_t, 256> expected = before;
+  expected[9] = 0x63;
+  EXPECT_TRUE(sameBlock(emulator.eeprom(), expected));
+  EXPECT_EQ(writesIn(emulator.commandLog()).size(), 52u);
+}
+
+TEST_F(BoardCommandsTest, VerifyFailsAtTheFirstByteTheBoardDidNotKeep) {
+  // A board that confirms every write but keeps byte 0x07 as it was.
+  PtyController pty;
+  ASSERT_TRUE(pty.ready());
+  const std::array<uint8_t, 256> file = eepromOf(fixture("site-a.eep"));
+  std::vector<ScriptedController::Reply> replies{"VERSION 2.3.1\r\n"};
+  for (int i = 0; i < ImageSize; ++i) replies.emplace_back("OK\r\n");
+  replies.insert(replies.end(), {"VERSION 2.3.1\r\n", "OK\r\n", "VERSION 2.3.1\r\n"});
+  for (int i = 0; i < ImageSize; ++i) {
+    char reply[16];
+    std::snprintf(reply, sizeof reply, "?%02X=%02X\r\n", i, i == 7 ? file[i] ^ 0x40 : file[i]);
+    replies.emplace_back(reply);
+  }
+  ScriptedController board(pty, replies);
+  const CliRun run =
+      runCli({"send", "--port", pty.path, "--all", "--verify", fixture("site-a.eep")});
+  board.finish();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "Sending to AVR successful!\nReset executed\n");
+  EXPECT_EQ(run.err, "Verify failed at Byte 0x7!\n");
+}
+
+TEST_F(BoardCommandsTest, ABoardThatFallsSilentMidSendExitsOneWithTheFailingAddress) {
+  // VERSION and 52 reads, VERSION again, two writes answered; the third write (byte 0x12, the
+  // levels) meets silence. site-b differs from the board at 0x01, 0x02, 0x12, 0x17, 0x23-0x25.
+  EmulatorFaults faults;
+  faults.silentAfter = 1 + ImageSize + 1 + 2;
+  emulator.setFaults(faults);
+  emulator.clearLog();
+  const CliRun run = cli({"send", fixture("site-b.eep")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Sending to AVR failed at Byte 0x12!\n");
+  const std::vector<std::string> log = emulator.commandLog();
+  EXPECT_EQ(writesIn(log), (std::vector<std::string>{"!01=B0", "!02=04", "!12=0B"}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "RESET"), 0);  // no reset of a half-written block
+}
+
+TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) {
+  const std::string saved = folder + "/backup.eep";
+  const std::vector<std::string> receive{"receive", "--port", port, "-o", saved};
+  const CliRun terminal = runCli(receive, true);
+  EXPECT_EQ(terminal.exitCode, 0);
+  EXPECT_NE(terminal.err.find("/52 bytes, "), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find(" s left"), std::string::npos);
+  EXPECT_EQ(terminal.out, "Receiving from AVR successful!\n");
+
+  std::vector<std::string> quiet = receive;
+  quiet.insert(quiet.begin(), "--quiet");
+  EXPECT_EQ(runCli(quiet, true).err, "");
+  EXPECT_EQ(runCli(receive, false).err, "");
+}
+
+}  // namespace

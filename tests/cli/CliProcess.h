@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One run of quorvane-cli as a separate process: its exit code and both streams.
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with the arguments and waits for its end. With stderrTerminal its standard
+// error is a pseudo-terminal, as in a shell; otherwise both streams are pipes.
+CliRun runCli(const std::vector<std::string>& arguments, bool stderrTerminal = false);
+
+// The whole content of a file; "" when it cannot be read.
+std::string fileText(const std::string& path);
+// A fixture file of tests/cli/data.
+std::string fixture(const std::string& name);
