@@ -1,5 +1,6 @@
 // The window's start-up beside a bare QDialog with as many line edits, in one run: construct,
-// show, and the first paint processed. Ends with one line that a script can read.
+// show, and the first paint processed. Beside it, a bare QDialog with the window's very controls
+// shows what the window adds to what Qt needs for them. Ends with lines a script can read.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -120,35 +122,32 @@ QDialog* sameControlsDialog() {
   return dialog;
 }
 
-void run(benchmark::State& state, const std::function<QDialog*()>& make, double& figure) {
-  double total = 0;
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// The three in turn in every iteration, so that a change of the machine's load meanwhile falls
+// on all of them alike; the figures are the medians.
+void BM_StartUp(benchmark::State& state) {
+  std::vector<double> window, bare, same;
   for (auto _ : state) {
-    const double seconds = timeStartUp(make);
-    state.SetIterationTime(seconds);
-    total += seconds;
+    window.push_back(timeStartUp([] { return new MainWindow; }));
+    bare.push_back(timeStartUp(bareDialog));
+    same.push_back(timeStartUp(sameControlsDialog));
+    state.SetIterationTime(window.back());
   }
-  figure = total / state.iterations();
-}
-
-void BM_WindowStartUp(benchmark::State& state) {
-  run(
-      state, [] { return new MainWindow; }, windowSeconds);
-}
-
-void BM_BareDialogStartUp(benchmark::State& state) {
-  run(state, bareDialog, bareSeconds);
+  windowSeconds = median(window);
+  bareSeconds = median(bare);
+  sameControlsSeconds = median(same);
+  state.counters["bare_ms"] = bareSeconds * 1000;
+  state.counters["same_controls_ms"] = sameControlsSeconds * 1000;
   state.counters["line_edits"] = windowLineEdits;
-}
-
-void BM_SameControlsStartUp(benchmark::State& state) {
-  run(state, sameControlsDialog, sameControlsSeconds);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WindowStartUp)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDialogStartUp)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SameControlsStartUp)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 
 // The report goes to standard error, as in the other benchmarks.
 int main(int argc, char** argv) {
