@@ -189,13 +189,7 @@ TEST_F(SessionTest, StoreFormWritesTheFieldsIntoTheImage) {
 TEST(PortItemTips, NameTheDeviceOrNoDevice) {
   FakeDeviceTree tree;
   ASSERT_FALSE(tree.root.empty());
-  tree.node("ttyUSB0");
-  tree.sysTty("ttyUSB0", true);
-  tree.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
-  for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
-    tree.node(name);
-    tree.sysTty(name, true, 0);
-  }
+  tree.adapterAndPhantomUarts();
   for (const char* variable : {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3", "QUORVANE_COM4"})
     unsetenv(variable);
   EXPECT_EQ(portItemTip(CommandId::PortCom1, tree.root), tree.dev("ttyUSB0"));
