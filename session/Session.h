@@ -15,6 +15,8 @@
 class Session {
  public:
   explicit Session(SessionWindow& window);
+  // Stops the worker, letting a job under way finish; a job that waits for the window's thread
+  // (the form copies) needs quit() first, which serves it.
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -39,7 +41,6 @@ class Session {
   void updateToneReadouts();
 
   const JobWorker& jobWorker() const { return worker; }
-  const FileChoice& fileDialogChoice() const { return fileChoice; }
   // The port name the next job opens ("COM1" at start).
   std::string portName() const;
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/emulator/ControllerEmulator.h"
 #include "session/CommandIds.h"
+#include "tools/emulator/ControllerEmulator.h"
 #include "ui/MainWindow.h"
 
 namespace {
