@@ -1,5 +1,6 @@
 #include "device/LineChannel.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -22,15 +23,24 @@ void LineChannel::sendLine(const char* text) {
   write(line, length + 2);
 }
 
+namespace {
+
+int32_t failLine(SerialPort& port, char* buffer, int32_t capacity) {
+  if (capacity > 0) buffer[0] = '\0';
+  port.timedOut = true;
+  return 1;
+}
+
+}  // namespace
+
 int32_t LineChannel::receiveLine(char* buffer, int32_t capacity) {
+  using Clock = std::chrono::steady_clock;
   const int32_t longest = capacity > 0 ? capacity - 1 : 0;
   int32_t length = 0;
-  for (;;) {
-    const uint8_t byte = readByte();
-    if (hasTimedOut()) {
-      if (capacity > 0) buffer[0] = '\0';
-      return 1;
-    }
+  uint8_t byte = readByte();
+  if (hasTimedOut()) return failLine(*this, buffer, capacity);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LineTimeLimitMs);
+  for (int32_t count = 1;; ++count) {
     if (byte == LineFeed || byte == CarriageReturn) {
       if (capacity > 0) buffer[length] = '\0';
       // The LF behind a CR belongs to this line: left waiting, it arrives after the next
@@ -43,5 +53,10 @@ int32_t LineChannel::receiveLine(char* buffer, int32_t capacity) {
     }
     // The rest of an overlong line is read and dropped, so the next exchange stays in step.
     if (length < longest) buffer[length++] = static_cast<char>(byte);
+    if (count >= LineByteLimit || Clock::now() >= deadline) {
+      return failLine(*this, buffer, capacity);
+    }
+    byte = readByte();
+    if (hasTimedOut()) return failLine(*this, buffer, capacity);
   }
 }

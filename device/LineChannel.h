@@ -12,10 +12,17 @@ class LineChannel : public SerialPort {
 
   // Flushes pending input, then sends text (at most 98 characters) and CR LF.
   void sendLine(const char* text);
-  // Reads one line into buffer (at most capacity - 1 characters and a NUL).
-  // 0 = a line came (possibly empty), 1 = a read timed out and the buffer holds "".
+  // Reads one line into buffer (at most capacity - 1 characters and a NUL); the rest of a longer
+  // line is read and dropped. 0 = a line came (possibly empty), 1 = no line: a read timed out, or
+  // the line did not end within its bounds below; the buffer then holds "" and timedOut is set.
   int32_t receiveLine(char* buffer, int32_t capacity);
 };
 
 // How long receiveLine waits for the LF that follows a CR.
 inline constexpr int32_t LineFeedWaitMs = 10;
+// A reply line must end within LineByteLimit bytes and LineTimeLimitMs of its first byte (the
+// byte that passes the limit fails it, so a slow line may take one read time-out more). A full
+// line of that length takes 208 ms at 4800 baud; a device that never sends a line end (another
+// baud rate, another device) fails here instead of holding the worker forever.
+inline constexpr int32_t LineByteLimit = 100;
+inline constexpr int32_t LineTimeLimitMs = 250;

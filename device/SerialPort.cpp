@@ -1,5 +1,6 @@
 #include "device/SerialPort.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "device/SerialPortBackend.h"
@@ -41,6 +42,18 @@ uint8_t SerialPort::readByte() {
 
 bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
   return readWithRetries(*this, waitMs, byte);
+}
+
+void drainInput(SerialPort& port) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FlushTimeLimitMs);
+  // A device that sends without pause would keep an unbounded flush going forever; past the
+  // bound the rest is left to the reply line, which then fails on its own bound.
+  for (int32_t dropped = 0; dropped < FlushByteLimit; ++dropped) {
+    port.readByte();
+    if (port.hasTimedOut() || Clock::now() >= deadline) break;
+  }
+  port.timedOut = true;
 }
 
 void writeDiagnostic(const char* text) {

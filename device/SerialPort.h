@@ -50,3 +50,14 @@ class SerialPort {
 
 // Failed reads in a row after which readByte gives up and reports a time-out.
 inline constexpr int ReadAttemptLimit = 3;
+
+// Bounds of the waits that a busy or blocked line could otherwise make endless. A flush ends
+// after FlushTimeLimitMs or FlushByteLimit bytes (a device that never pauses); a write gives up
+// WriteSlackMs after the time its bytes take on the wire (output held back by flow control).
+inline constexpr int32_t FlushTimeLimitMs = 250;
+inline constexpr int32_t FlushByteLimit = 4096;
+inline constexpr int32_t WriteSlackMs = 250;
+// Milliseconds that count bytes take at 4800 baud, 10 bits each, rounded up.
+constexpr int32_t wireTimeMs(uint32_t count) {
+  return static_cast<int32_t>((count * 10u * 1000u + 4799u) / 4800u);
+}

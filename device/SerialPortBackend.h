@@ -14,6 +14,10 @@ inline constexpr int32_t PortReadTimeout = -1;
 // One attempt to read one byte, waiting waitMs (PortReadTimeout: the port's read time-out).
 ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
 
+// Reads and drops what is waiting until a read times out, for at most FlushTimeLimitMs and
+// FlushByteLimit bytes; the caller has set the short read time-out. Leaves timedOut true.
+void drainInput(SerialPort& port);
+
 // The diagnostics every backend writes, byte for byte the same on every system.
 void writeDiagnostic(const char* text);
 void writeErrorCode(unsigned long code);

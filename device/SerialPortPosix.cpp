@@ -24,7 +24,10 @@ namespace {
 
 // Clears the exclusive flag before closing: another holder of the terminal (the emulator keeps
 // its own slave open) keeps the flag alive, and it would refuse our next open when not root.
+// Output still held back (flow control) is dropped first: close(2) would wait up to the
+// driver's closing wait, 30 s on a serial port, for it to drain.
 void releaseDevice(int fd) {
+  tcflush(fd, TCOFLUSH);
   ioctl(fd, TIOCNXCL);
   ::close(fd);
 }
@@ -41,10 +44,8 @@ int openExclusive(const char* path) {
     return -1;
   }
   ioctl(fd, TIOCEXCL);
-  // Non-blocking only for the open itself (a modem line would wait for carrier); reads wait in
-  // poll(2) from here on.
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Stays non-blocking (the open itself would wait for carrier on a modem line): reads and
+  // writes wait in poll(2), each with a deadline of its own.
   return fd;
 }
 
@@ -110,23 +111,38 @@ int32_t SerialPort::flushInput() {
   }
   int32_t kept = readTimeoutMs;
   readTimeoutMs = FlushTimeoutMs;
-  do {
-    readByte();
-  } while (!timedOut);
+  drainInput(*this);
   readTimeoutMs = kept;
   return 1;
 }
 
-void SerialPort::write(const uint8_t* data, uint32_t length) {
-  bool written = isOpen;
-  for (uint32_t done = 0; written && done < length;) {
-    ssize_t count = ::write(portHandle, data + done, length - done);
+namespace {
+
+// Writes all bytes, waiting in poll(2) while the driver has no room, until the deadline.
+bool writeAll(int fd, const uint8_t* data, uint32_t length) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(wireTimeMs(length) + WriteSlackMs);
+  for (uint32_t done = 0; done < length;) {
+    ssize_t count = ::write(fd, data + done, length - done);
     if (count > 0) {
       done += static_cast<uint32_t>(count);
-    } else if (count < 0 && errno != EINTR) {
-      written = false;
+      continue;
     }
+    if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd watched{fd, POLLOUT, 0};
+    if (poll(&watched, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    if (hungUp(watched.revents)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  const bool written = isOpen && writeAll(portHandle, data, length);
   writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 

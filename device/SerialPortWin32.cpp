@@ -88,9 +88,7 @@ int32_t SerialPort::flushInput() {
     writeDiagnostic("Error during SetCommTimeouts\n");
     return 5;
   }
-  do {
-    readByte();
-  } while (!timedOut);
+  drainInput(*this);
   BOOL restored = SetCommTimeouts(handleOf(*this), &kept);
   if (!restored) {
     writeDiagnostic("Error during SetCommTimeouts\n");
@@ -100,8 +98,21 @@ int32_t SerialPort::flushInput() {
 }
 
 void SerialPort::write(const uint8_t* data, uint32_t length) {
+  // Without a write time-out the driver would wait forever on output that flow control holds
+  // back; for this write it gives up WriteSlackMs after the bytes' wire time.
+  HANDLE handle = handleOf(*this);
+  COMMTIMEOUTS kept{};
+  const bool bounded = GetCommTimeouts(handle, &kept) != 0;
+  if (bounded) {
+    COMMTIMEOUTS brief = kept;
+    brief.WriteTotalTimeoutMultiplier = 0;
+    brief.WriteTotalTimeoutConstant = static_cast<DWORD>(wireTimeMs(length) + WriteSlackMs);
+    SetCommTimeouts(handle, &brief);
+  }
   DWORD written = 0;
-  BOOL sent = WriteFile(handleOf(*this), data, length, &written, nullptr);
+  // A write cut short by its time-out still succeeds; only all bytes count as sent.
+  const bool sent = WriteFile(handle, data, length, &written, nullptr) && written == length;
+  if (bounded) SetCommTimeouts(handle, &kept);
   writeDiagnostic(sent ? "Message sent\n" : "Error during Write-Operation\n");
 }
 

@@ -1,7 +1,8 @@
 // The EEPROM file reader takes any file a user opens. Each input is a file text: it is loaded
 // into an image and the result compared with a model of the reader (records taken in the order
-// they stand, gaps filled with zeros, address records skipped, the first 52 bytes used), and the
-// bytes it gives must come back unchanged through the writer's records.
+// they stand, gaps filled with zeros, address records skipped, the first 52 bytes used; refused
+// when too large, when a byte cannot stand in a HEX text, or when no record gives the 52 bytes
+// one of its own), and the bytes it gives must come back unchanged through the writer's records.
 
 #include <unistd.h>
 
@@ -61,13 +62,19 @@ uint32_t fieldValue(std::string_view text, size_t at, size_t digits) {
 // kept, but the running byte position p counts every byte, as the records say.
 struct Model {
   char digits[ImageDigits] = {};
-  size_t length = 0;  // digits appended so far, kept or not
-  size_t bytes = 0;   // the running byte position p
+  size_t length = 0;        // digits appended so far, kept or not
+  size_t bytes = 0;         // the running byte position p
+  size_t recordDigits = 0;  // digits of records (not gap filling) among the kept ones
 
   void append(char c) {
     if (length < ImageDigits) digits[length] = c;
     ++length;
   }
+  void appendRecordDigit(char c) {
+    if (length < ImageDigits) ++recordDigits;
+    append(c);
+  }
+  bool givesTheBlockAByte() const { return recordDigits >= 2; }
   size_t usableBytes() const { return std::min(length / 2, static_cast<size_t>(ImageSize)); }
 };
 
@@ -90,9 +97,18 @@ Model modelRead(std::string_view text) {
       model.append('0');
     }
     if (model.bytes < address) model.bytes = address;
-    for (uint32_t i = 0; i < 2 * count && at < text.size(); ++i) model.append(text[at++]);
+    for (uint32_t i = 0; i < 2 * count && at < text.size(); ++i) {
+      model.appendRecordDigit(text[at++]);
+    }
     model.bytes += count;
   }
+}
+
+bool isHexFileText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte <= 0x7E) || byte == '\t' || byte == '\r' || byte == '\n';
+  });
 }
 
 uint8_t pairByte(const char* pair) {
@@ -154,12 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   writeScratch(data, size);
   const bool loaded = image.loadFile(scratchPath());
-  const bool tooLarge = size > MaxEepromFileSize;
-  FUZZ_CHECK(loaded == !tooLarge);
-
   const Model model = modelRead(text);
-  const size_t count = tooLarge ? 0 : model.usableBytes();
-  FUZZ_CHECK(tooLarge || digits.size() / 2 == count);
+  const bool accepted =
+      size <= MaxEepromFileSize && isHexFileText(text) && model.givesTheBlockAByte();
+  FUZZ_CHECK(loaded == accepted);
+
+  const size_t count = accepted ? model.usableBytes() : 0;
+  FUZZ_CHECK(!accepted || digits.size() / 2 == count);
   for (size_t i = 0; i < ImageSize; ++i) {
     if (i < count) {
       FUZZ_CHECK(image.bytes[i] == pairByte(model.digits + 2 * i));

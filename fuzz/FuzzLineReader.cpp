@@ -5,14 +5,18 @@
 //
 // A step is four bytes and its reply: [selector][parameter 1][parameter 2][reply length] reply.
 // selector % OperationCount picks the operation; the bits of selector / OperationCount pick a
-// failing port (reads of an empty queue fail instead of timing out) and out-of-range arguments.
+// failing port (reads of an empty queue fail instead of timing out), out-of-range arguments, and
+// a device that never stops sending (reads of an empty queue get parameter 2, never a line end),
+// which the flush and the line must end on their bounds.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "device/ControllerLink.h"
+#include "device/LineChannel.h"
 #include "device/SerialPortBackend.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MemorySerialPort.h"
@@ -39,6 +43,7 @@ constexpr uint8_t OperationCount = static_cast<uint8_t>(Operation::Count);
 constexpr uint8_t FailingPortBit = 1;
 constexpr uint8_t BadAddressBit = 2;
 constexpr uint8_t BadValueBit = 4;
+constexpr uint8_t BabbleBit = 8;
 
 constexpr int32_t Capacities[] = {1, 2, 10, 12, 20};
 constexpr int32_t OutOfRange[] = {-1,
@@ -60,26 +65,33 @@ constexpr size_t MaxLine = 32;
 constexpr uint8_t CR = 13;
 constexpr uint8_t LF = 10;
 
-// What receiveLine must make of the bytes waiting: the line ends at the first CR or LF, a CR
-// takes one byte behind it (its LF) along, an overlong line is cut to capacity - 1 characters
-// with the rest read up to its end, and no line end before the data runs out is a time-out.
+// What receiveLine must make of the bytes waiting (and behind them, when babbling, the babble
+// byte for ever): the line ends at the first CR or LF, a CR takes one byte behind it (its LF)
+// along, an overlong line is cut to capacity - 1 characters with the rest read up to its end,
+// no line end within LineByteLimit bytes fails the line, and so does the data running out.
 struct ExpectedLine {
   bool timedOut = true;
   char text[MaxLine] = {};
   int32_t length = 0;
-  size_t consumed = 0;
+  size_t consumed = 0;  // of the bytes waiting; babble is never queued
 };
 
-ExpectedLine expectLine(const uint8_t* bytes, size_t count, int32_t capacity) {
+ExpectedLine expectLine(const uint8_t* bytes, size_t count, int32_t capacity,
+                        const uint8_t* babble) {
   ExpectedLine line;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t byte = bytes[i];
+  for (size_t i = 0; i < count || babble != nullptr; ++i) {
+    const uint8_t byte = i < count ? bytes[i] : *babble;
     if (byte == LF || byte == CR) {
       line.timedOut = false;
-      line.consumed = (byte == CR && i + 1 < count) ? i + 2 : i + 1;
+      line.consumed = std::min(byte == CR ? i + 2 : i + 1, count);
       return line;
     }
     if (line.length < capacity - 1) line.text[line.length++] = static_cast<char>(byte);
+    if (i + 1 >= static_cast<size_t>(LineByteLimit)) {
+      line.length = 0;
+      line.consumed = std::min(i + 1, count);
+      return line;
+    }
   }
   line.length = 0;
   line.consumed = count;
@@ -129,6 +141,8 @@ struct Input {
 struct Step {
   Operation operation;
   bool failingPort;
+  bool babbling;
+  uint8_t babbleByte;  // never CR or LF
   int32_t address;
   int32_t value;
   int32_t capacity;
@@ -145,6 +159,8 @@ Step takeStep(Input& input) {
   Step step{};
   step.operation = static_cast<Operation>(selector % OperationCount);
   step.failingPort = (variant & FailingPortBit) != 0;
+  step.babbling = (variant & BabbleBit) != 0;
+  step.babbleByte = (second == CR || second == LF) ? 'A' : second;
   step.address = (variant & BadAddressBit) ? OutOfRange[first % 8] : first;
   step.value = (variant & BadValueBit) ? OutOfRange[second % 8] : second;
   step.capacity = Capacities[first % 5];
@@ -195,7 +211,8 @@ void runReceiveLine(ControllerLink& link, const Step& step) {
   memory_port::feed(step.reply, step.replyLength);
   uint8_t waiting[memory_port::QueueCapacity];
   const size_t count = snapshotPending(waiting);
-  const ExpectedLine expected = expectLine(waiting, count, step.capacity);
+  const ExpectedLine expected =
+      expectLine(waiting, count, step.capacity, step.babbling ? &step.babbleByte : nullptr);
 
   GuardedBuffer buffer(step.capacity);
   const int32_t result = link.receiveLine(buffer.bytes, step.capacity);
@@ -337,7 +354,8 @@ void runOperation(ControllerLink& link, const Step& step) {
   char command[16] = {};
   const bool sent = commandText(step, command);
   const ExpectedLine reply =
-      sent ? expectLine(step.reply, step.replyLength, replyCapacity(step.operation))
+      sent ? expectLine(step.reply, step.replyLength, replyCapacity(step.operation),
+                        step.babbling ? &step.babbleByte : nullptr)
            : ExpectedLine{};
   memory_port::answerNextWrite(step.reply, step.replyLength);
 
@@ -379,14 +397,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t before = memory_port::pendingLength();
     memory_port::clearRecord();
     memory_port::failWhenEmpty(step.failingPort);
+    memory_port::babbleWhenEmpty(step.babbling, step.babbleByte);
     if (step.operation == Operation::ReceiveLine) {
       runReceiveLine(link, step);
     } else {
       runOperation(link, step);
     }
     // Failed reads are retried a bounded number of times only: every read either takes a byte
-    // or ends a wait (the flush, the line, the look for an LF behind a CR).
-    FUZZ_CHECK(memory_port::readAttempts() <= before + step.replyLength + 3 * ReadAttemptLimit);
+    // or ends a wait (the flush, the line, the look for an LF behind a CR). A device that never
+    // stops sending costs at most the flush's and the line's bounds.
+    const size_t babbled = step.babbling ? FlushByteLimit + LineByteLimit + 1 : 0;
+    FUZZ_CHECK(memory_port::readAttempts() <=
+               before + step.replyLength + 3 * ReadAttemptLimit + babbled);
+    memory_port::babbleWhenEmpty(false);
     FUZZ_CHECK(link.readTimeoutMs == ReadTimeoutMs);
   }
   link.close();

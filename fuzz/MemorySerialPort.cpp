@@ -1,6 +1,7 @@
 // SerialPort over an in-memory byte queue, for fuzzing: the reads never wait. A read of an empty
-// queue is at once a time-out (or a failure, when asked), so the 500 ms read time-out, the 1 ms
-// flush and the 10 ms wait for the LF behind a CR cost nothing.
+// queue is at once a time-out (or a failure, or one more byte of an endless stream, when asked),
+// so the 500 ms read time-out, the 1 ms flush and the 10 ms wait for the LF behind a CR cost
+// nothing.
 
 #include "fuzz/MemorySerialPort.h"
 
@@ -18,6 +19,8 @@ struct MemoryPort {
   const uint8_t* answer = nullptr;
   size_t answerLength = 0;
   bool failWhenEmpty = false;
+  bool babbleWhenEmpty = false;
+  uint8_t babbleByte = 0;
   uint8_t written[memory_port::WrittenCapacity];
   size_t writtenLength = 0;
   size_t writeCalls = 0;
@@ -54,6 +57,7 @@ void reset() {
   port.answer = nullptr;
   port.answerLength = 0;
   port.failWhenEmpty = false;
+  port.babbleWhenEmpty = false;
   clearRecord();
 }
 
@@ -74,6 +78,11 @@ void answerNextWrite(const uint8_t* data, size_t length) {
 
 void failWhenEmpty(bool fail) {
   port.failWhenEmpty = fail;
+}
+
+void babbleWhenEmpty(bool babble, uint8_t byte) {
+  port.babbleWhenEmpty = babble;
+  port.babbleByte = byte;
 }
 
 size_t pendingLength() {
@@ -125,9 +134,7 @@ int32_t SerialPort::flushInput() {
   }
   const int32_t kept = readTimeoutMs;
   readTimeoutMs = FlushTimeoutMs;
-  do {
-    readByte();
-  } while (!timedOut);
+  drainInput(*this);
   readTimeoutMs = kept;
   return 1;
 }
@@ -149,6 +156,10 @@ ReadOutcome readPortByte(SerialPort& serial, int32_t /*waitMs*/, uint8_t& byte) 
   if (!serial.isOpen) return ReadOutcome::Failed;
   ++port.readAttempts;
   if (port.head == port.tail) {
+    if (port.babbleWhenEmpty) {
+      byte = port.babbleByte;
+      return ReadOutcome::Byte;
+    }
     return port.failWhenEmpty ? ReadOutcome::Failed : ReadOutcome::TimedOut;
   }
   byte = port.queue[port.head++];

@@ -21,6 +21,9 @@ void feed(const uint8_t* data, size_t length);
 void answerNextWrite(const uint8_t* data, size_t length);
 // A read of an empty queue fails (a removed adapter) instead of timing out.
 void failWhenEmpty(bool fail);
+// A read of an empty queue gets this byte, for ever (a device that never stops sending);
+// babbleWhenEmpty(false) ends it. Takes precedence over failWhenEmpty.
+void babbleWhenEmpty(bool babble, uint8_t byte = 0);
 
 // The bytes still waiting, oldest first.
 size_t pendingLength();

@@ -88,8 +88,9 @@ bool isAddressRecord(int32_t type) {
 
 }  // namespace
 
-std::string parseHexRecords(std::string_view text, size_t maxBytes) {
+std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* recordBytes) {
   std::string out;
+  if (recordBytes != nullptr) *recordBytes = 0;
   const size_t maxDigits = 2 * maxBytes;
   size_t pos = 0;
   while (out.size() < maxDigits) {
@@ -111,6 +112,7 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes) {
     size_t take = std::min({2 * count, text.size() - pos, maxDigits - out.size()});
     take -= take % 2;
     out.append(text.substr(pos, take));
+    if (recordBytes != nullptr) *recordBytes += take / 2;
     pos += take;
   }
   return out;

@@ -16,7 +16,8 @@ void appendHexDigits(uint32_t value, int32_t count, char* text);
 // each line ended by "\n".
 std::string encodeHexRecords(std::string_view hexText);
 // The data of the records in text as digit pairs, gaps filled with "00", at most maxBytes bytes.
-std::string parseHexRecords(std::string_view text, size_t maxBytes);
+// recordBytes, when given, counts the bytes among them that records gave (not gap filling).
+std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* recordBytes = nullptr);
 
 // Largest file text the reader takes.
 inline constexpr size_t MaxEepromFileSize = 64 * 1024;

@@ -27,6 +27,7 @@ run_build() {  # name, ctest arguments..., -- cmake arguments...
 
 mkdir -p build
 run_build normal -- 
+JOBS=$jobs scripts/check-package.sh
 run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh
 run_build tsan -L threads -- -DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_UI=OFF

@@ -81,6 +81,10 @@ const FramingCase FramingCases[] = {
     {"OverlongEndingInLf", "0123456789ABCDEF\nOK", 10, 0, "012345678", "OK"},
     {"OverlongThenTimeOut", "0123456789ABCDEF", 10, 1, "", ""},
     {"CapacityOneHoldsOnlyTheNul", "OK\r\n", 1, 0, "", ""},
+    // A line must end within LineByteLimit bytes; the byte that passes the bound fails it.
+    {"EndsAtTheLastByteOfTheBound", std::string(99, 'A') + "\r\nOK", 10, 0, "AAAAAAAAA", "OK"},
+    {"NoEndWithinTheBound", std::string(100, 'A') + "\r\nOK", 10, 1, "", "\r\nOK"},
+    {"NoEndAtAll", std::string(150, 'A'), 20, 1, "", std::string(50, 'A')},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, LineFramingTest, testing::ValuesIn(FramingCases),
@@ -140,6 +144,44 @@ TEST_F(LineChannelTest, TheLfBehindACrAtWireSpeedIsTakenWithItsLine) {
   }
   EXPECT_EQ(controller.finish().size(), 4u);
   EXPECT_EQ(pty.pendingInput(), 0);
+}
+
+// A device that never sends a line end: the line fails at its bound (bytes when they come fast,
+// time when they trickle), and once it is quiet the next exchange works as before.
+TEST_F(LineChannelTest, ALineThatNeverEndsFailsAtItsBoundAndTheNextExchangeWorks) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::chrono::milliseconds every;
+  };
+  const Case cases[] = {
+      {"four bytes every 5 ms, the byte bound", "AAAA", std::chrono::milliseconds(5)},
+      {"a byte every 40 ms, the time bound", "A", std::chrono::milliseconds(40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Babbler babbler(pty, c.text, c.every);
+      char buffer[20] = "stale";
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 1);
+      // Far above the bounds, far below "never".
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      EXPECT_STREQ(buffer, "");
+      EXPECT_TRUE(channel.hasTimedOut());
+      // The flush before a command ends too, although the input never pauses.
+      CaptureStdout();
+      channel.sendLine("VERSION");
+      EXPECT_EQ(GetCapturedStdout(), "Message sent\n");
+    }
+    pty.receive();
+    channel.sendLine("RB");
+    EXPECT_EQ(pty.receive(), "RB\r\n");
+    pty.send("OK\r\n");
+    char buffer[12];
+    EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "OK");
+  }
 }
 
 }  // namespace

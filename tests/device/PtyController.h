@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -124,5 +125,27 @@ class ScriptedController {
 
  private:
   std::vector<std::string> received;
+  std::thread worker;
+};
+
+// A device that sends text again and again and never a line end (a board at another baud rate,
+// a wrong device on the port), from a thread of its own until stopped or destroyed.
+class Babbler {
+ public:
+  Babbler(const PtyController& pty, std::string text, std::chrono::milliseconds every)
+      : worker([this, &pty, text = std::move(text), every] {
+          while (!stopping.load()) {
+            pty.send(text);
+            std::this_thread::sleep_for(every);
+          }
+        }) {}
+  ~Babbler() { stop(); }
+  void stop() {
+    stopping.store(true);
+    if (worker.joinable()) worker.join();
+  }
+
+ private:
+  std::atomic<bool> stopping{false};
   std::thread worker;
 };

@@ -57,8 +57,8 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(settings.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
-  // Blocking descriptor: the waiting is poll's.
-  EXPECT_EQ(fcntl(port.portHandle, F_GETFL) & O_NONBLOCK, 0);
+  // Non-blocking descriptor: every wait is poll's, with a deadline.
+  EXPECT_NE(fcntl(port.portHandle, F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(SerialPortTest, OpenOnAnOpenPortDoesNothingAndKeepsTheFirstPort) {
@@ -318,6 +318,33 @@ TEST_F(SerialPortTest, FlushDropsWaitingBytesAndRestoresTheReadTimeout) {
   EXPECT_NE(port.flushInput(), 0);
   EXPECT_TRUE(port.hasTimedOut());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(SerialPortTest, FlushOfInputThatNeverPausesEndsAtItsByteBound) {
+  SerialPort port;
+  openPort(port);
+  pty.send(std::string(2 * FlushByteLimit, 'N'));  // a pseudo-terminal holds about 9 K
+  EXPECT_NE(port.flushInput(), 0);
+  EXPECT_TRUE(port.hasTimedOut());
+  EXPECT_EQ(port.readTimeoutMs, 500);
+  // What lay beyond the bound is still there for the reply line, which fails on its own bound.
+  EXPECT_EQ(port.readByte(), 'N');
+  EXPECT_FALSE(port.hasTimedOut());
+}
+
+// Output that cannot leave (flow control holding it, here a peer that never reads) fails the
+// write after its bound instead of blocking the worker.
+TEST_F(SerialPortTest, WriteThatCannotGoOutFailsAfterItsBound) {
+  SerialPort port;
+  openPort(port);
+  const std::string block(100, 'W');
+  std::string said;
+  for (int i = 0; i < 1000 && said.find("Error") == std::string::npos; ++i) {
+    CaptureStdout();
+    port.write(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+    said = GetCapturedStdout();
+  }
+  EXPECT_EQ(said, "Error during Write-Operation\n");
 }
 
 TEST_F(SerialPortTest, WriteSendsExactlyTheBytesAndSaysSo) {

@@ -52,10 +52,19 @@ TEST_F(EepromHexFileLoad, AddressRecordOfOtherToolsDoesNotShiftTheData) {
   EXPECT_EQ(bytes[4], 0xFF);
 }
 
-TEST_F(EepromHexFileLoad, RefusesMissingAndOversizedFilesAndKeepsTheBytes) {
+// The program's rules: no regular file, too large, no text, nothing for the block.
+TEST_F(EepromHexFileLoad, RefusesWhatTheProgramRefusesAndKeepsTheBytes) {
   EXPECT_FALSE(loadEepromHexFile("/nonexistent/dir/file.eep", bytes));
-  write(std::string(64 * 1024 + 1, '\n'));
-  EXPECT_FALSE(loadEepromHexFile(path.c_str(), bytes));
+  EXPECT_FALSE(loadEepromHexFile("/dev/null", bytes));
+  const std::string refused[] = {
+      std::string(64 * 1024 + 1, '\n'),
+      std::string(":040000001122334452\n") + '\0',
+      ":10004000000102030405060708090A0B0C0D0E0F38\n:00000001FF\n",
+  };
+  for (const std::string& text : refused) {
+    write(text);
+    EXPECT_FALSE(loadEepromHexFile(path.c_str(), bytes));
+  }
   for (uint8_t byte : bytes) ASSERT_EQ(byte, 0xFF);
 }
 

@@ -116,6 +116,8 @@ TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
   }
   std::vector<int> cutShort = counting(49);
   cutShort[48] = 0x30;
+  std::vector<int> lastByteOnly(ImageSize, 0);
+  lastByteOnly[51] = 0xAB;
 
   const LoadCase cases[] = {
       {"the writer's own file", CountingImageFile, counting(52)},
@@ -128,8 +130,9 @@ TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
       {"extended linear address first", ":020000040000FA\n" + record0 + record10 + end,
        counting(32)},
       {"a record cut short by the end", record0 + record10 + record20 + ":04003000303", cutShort},
-      {"end record only", end, counting(0)},
-      {"empty file", "", counting(0)},
+      {"tabs, blanks and comments around the records",
+       "; saved by hand\r\n\t" + record0 + "  " + record10 + end, counting(32)},
+      {"one byte at the last address, the rest filled", ":01003300AB21\n" + end, lastByteOnly},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +144,47 @@ TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
       const bool loaded = c.expected[i] >= 0;
       EXPECT_EQ(image.bytes[i], loaded ? c.expected[i] : 0xC0) << "byte " << i;
       EXPECT_EQ(image.changed[i], loaded ? 1 : 0) << "flag " << i;
+    }
+  }
+}
+
+// A file that gives the block no byte of its own would load as 52 zeros with every flag raised,
+// and the next Send (Update) would zero the board; one with bytes that no Intel HEX text holds
+// is no such file at all. Both change nothing and are reported as a file that cannot be opened.
+TEST_F(ImageFileTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
+  using namespace std::string_literals;
+  const std::string end = ":00000001FF\r\n";
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"empty file", ""},
+      {"end record only", end},
+      {"text without records", "hello\r\n"},
+      {"records only above the block", ":10004000000102030405060708090A0B0C0D0E0F38\r\n" + end},
+      {"a record just above the block", ":0100340001CA\r\n" + end},
+      {"records without data", ":00000000FF\r\n:020000040000FA\r\n" + end},
+      {"a record whose data the text cuts off", ":10000000"},
+      {"binary data",
+       "\x7F"
+       "ELF\x02\x01\x01\x00\x00\x00:10000000"s},
+      {"a NUL inside a good file", CountingImageFile + "\0"s},
+      {"a control character (Ctrl-Z at the end)", CountingImageFile + "\x1A"},
+      {"DEL", "\x7F" + CountingImageFile},
+      {"a byte above 126 in a comment", "; gr\xC3\xBC\xC3\x9F\r\n" + CountingImageFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(path("in.eep"), c.file);
+    EepromImage image;
+    fillImage(image, 3, 5);
+    image.changed[9] = 1;
+    CaptureStderr();
+    EXPECT_FALSE(image.loadFile(path("in.eep").c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i)) << i;
+      EXPECT_EQ(image.changed[i], i == 9 ? 1 : 0) << i;
     }
   }
 }
@@ -205,7 +249,7 @@ TEST_F(ImageFileTest, SaveOverSomethingThatCannotBeReplacedLeavesItAsItWas) {
   EepromImage image;
   CaptureStderr();
   EXPECT_FALSE(image.saveFile(path("folder.eep").c_str()));
-  EXPECT_EQ(GetCapturedStderr(), "Error on write of file\n");
+  EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
   EXPECT_TRUE(std::filesystem::is_directory(path("folder.eep")));
   EXPECT_EQ(readText(path("folder.eep/inside")), "keep");
   EXPECT_EQ(entries(), std::vector<std::string>{"folder.eep"});

@@ -15,7 +15,12 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: quorvane-emulator [options]\n"
+    "Usage: quorvane-emulator [OPTION]...\n"
+    "Plays the repeater controller on a pseudo-terminal, so that Quorvane can be tried\n"
+    "without a board. Prints the terminal's device and the QUORVANE_COM1 line to use, logs\n"
+    "every command and reply to stderr, and serves until SIGINT (Ctrl+C) or SIGTERM.\n"
+    "\n"
+    "Options:\n"
     "  --eep FILE             start from the EEPROM in an Intel HEX .eep file\n"
     "  --version TEXT         the reply to VERSION (default \"VERSION 2.3.1\")\n"
     "  --paced                both directions at the wire speed of 4800 baud\n"
@@ -25,7 +30,8 @@ constexpr const char* Usage =
     "  --noise TEXT           send TEXT right before every reply line\n"
     "  --trailing-noise TEXT  send TEXT after every reply\n"
     "  --overlong             pad every reply line far beyond any reply buffer\n"
-    "  --quiet                do not log commands and replies to stderr\n";
+    "  --quiet                do not log commands and replies to stderr\n"
+    "  -h, --help             show this text and exit\n";
 
 struct Options {
   EmulatorConfig config;

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user gets it: lintian finds no error, the menu entry and the
+# AppStream file are valid, every program has its manual page, and the programs start from the
+# unpacked package. Takes the .deb; without one it builds it first (scripts/package.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -eq 0 ]; then
+  scripts/package.sh > /dev/null
+  set -- build/package/quorvane_*_amd64.deb
+fi
+deb=$1
+echo "=== package check: $deb"
+
+lintian --fail-on error --allow-root --tag-display-limit 0 "$deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+fail() { echo "package check: $*" >&2; exit 1; }
+
+programs=(quorvane quorvane-emulator)
+[ -d cli ] && programs+=(quorvane-cli)  # the source has it, so the package must
+for program in "${programs[@]}"; do
+  [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
+  [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+done
+
+app=org.quorvane.quorvane
+desktop=$root/usr/share/applications/$app.desktop
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml"
+[ "$(sed -n 's/^Exec=//p' "$desktop")" = quorvane ] || fail "the menu entry does not start quorvane"
+[ "$(sed -n 's/^Icon=//p' "$desktop")" = $app ] || fail "the menu entry names another icon"
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$app.png
+  file "$icon" | grep -q "PNG image data, $size x $size" || fail "no $size px icon"
+done
+
+help=$("$root/usr/bin/quorvane-emulator" --help) || fail "quorvane-emulator --help failed"
+[[ $help == "Usage: quorvane-emulator"* ]] || fail "quorvane-emulator --help: $help"
+if [ -x "$root/usr/bin/quorvane-cli" ]; then
+  version=$("$root/usr/bin/quorvane-cli" --version) || fail "quorvane-cli --version failed"
+  [[ $version == *"$(dpkg-deb -f "$deb" Version)"* ]] || fail "quorvane-cli --version: $version"
+fi
+# The window runs until closed; still up after two seconds means it started.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 2 "$root/usr/bin/quorvane" > "$root/window.log" 2>&1 || status=$?
+if [ $status -ne 124 ]; then
+  cat "$root/window.log"
+  fail "quorvane ended at once with status $status"
+fi
+echo "package check: all passed"
