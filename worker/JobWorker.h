@@ -29,7 +29,7 @@ class JobWorker {
   // within 95 s. A line that stays silent or never ends fails its exchange and ends a transfer
   // at once: then the wait is under 2 s.
   void stop();
-  // True once the thread has run its Quit (the window's quit loop waits for this).
+  // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }
   // Calls listener once the thread has run its Quit, on the worker's thread; at once, on the
   // caller's, when it already has. One listener at a time; an empty one removes it.
