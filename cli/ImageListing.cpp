@@ -184,8 +184,8 @@ void printListing(const std::vector<Entry>& entries, std::FILE* out) {
     printLabel(entry, width, out);
     const std::string value = shownValue(entry);
     // A readout that is a message ("No valid value", "Morse disabled") takes no unit.
-    const bool message = entry.kind == EntryKind::Readout && !value.empty() &&
-                         (value[0] < '0' || value[0] > '9');
+    const bool message =
+        entry.kind == EntryKind::Readout && !value.empty() && (value[0] < '0' || value[0] > '9');
     if (entry.unit.empty() || message) {
       std::fprintf(out, "%s\n", value.c_str());
     } else {
