@@ -30,7 +30,9 @@ constexpr int VersionBytes = 9 + 15;  // "VERSION" CR LF, "VERSION 2.3.1" CR LF
 constexpr int ReadBytes = 5 + 8;      // "?AA" CR LF, "?AA=VV" CR LF
 constexpr int WriteBytes = 8 + 4;     // "!AA=VV" CR LF, "OK" CR LF
 
-double wireSeconds(int bytes) { return bytes * BitsPerByte / Baud; }
+double wireSeconds(int bytes) {
+  return bytes * BitsPerByte / Baud;
+}
 
 // A window that only remembers the StatusLine, so a benchmark can wait for a job's last message.
 class BenchWindow : public WindowSeam {
@@ -106,7 +108,8 @@ void runPacedJob(benchmark::State& state, JobCode code, const std::string& endTe
     auto begin = std::chrono::steady_clock::now();
     worker.submit(code);
     window.waitFor(endText);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(seconds);
     total += seconds;
     if (code != JobCode::Receive) window.waitFor("Reset executed");  // the send's own reset
@@ -186,7 +189,10 @@ void recordFigure(const std::string& name, double seconds, double wireLimit) {
 
 BENCHMARK(BM_ReceiveAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendAllAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SendUpdateOneByteAt4800)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendUpdateOneByteAt4800)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeInstant)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWorker)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

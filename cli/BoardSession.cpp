@@ -79,7 +79,7 @@ bool BoardSession::checkVersion(std::string& reply) {
     setItemText(StatusLineId, failure);
     return false;
   }
-  const bool answered = eepromImage.queryVersion(text) == 0;
+  const bool answered = eepromImage.queryVersion(text) == VersionResult::VersionReply;
   reply = text;
   eepromImage.close();
   if (!answered) {

@@ -183,7 +183,10 @@ void printListing(const std::vector<Entry>& entries, std::FILE* out) {
   for (const Entry& entry : entries) {
     printLabel(entry, width, out);
     const std::string value = shownValue(entry);
-    if (entry.unit.empty()) {
+    // A readout that is a message ("No valid value", "Morse disabled") takes no unit.
+    const bool message =
+        entry.kind == EntryKind::Readout && !value.empty() && (value[0] < '0' || value[0] > '9');
+    if (entry.unit.empty() || message) {
       std::fprintf(out, "%s\n", value.c_str());
     } else {
       std::fprintf(out, "%s %s\n", value.c_str(), entry.unit.c_str());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device/HexDigits.h"
 #include "device/SupportedVersions.h"
 
 namespace {
@@ -14,12 +15,9 @@ bool inByteRange(int32_t n) {
   return n >= 0 && n <= 255;
 }
 
-// Two upper-case hex digits, most significant first.
+// Two upper-case hex digits of a number already checked to lie in 0 to 255.
 char* putHexPair(char* out, int32_t n) {
-  static const char Digits[] = "0123456789ABCDEF";
-  out[0] = Digits[(n >> 4) & 0xF];
-  out[1] = Digits[n & 0xF];
-  return out + 2;
+  return putHexDigits(static_cast<uint32_t>(n), 2, out);
 }
 
 bool beginsWith(const char* reply, const char* prefix) {
@@ -30,23 +28,22 @@ bool isUpperHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// 0 = "OK", 1 = other reply, 2 = "ERROR", 3 = no reply: the plain commands' results.
-int32_t judgePlainReply(int32_t received, const char* reply) {
-  if (received != 0) return 3;
-  if (beginsWith(reply, "OK")) return 0;
-  if (beginsWith(reply, "ERROR")) return 2;
-  return 1;
+CommandResult judgePlainReply(int32_t received, const char* reply) {
+  if (received != 0) return CommandResult::NoReply;
+  if (beginsWith(reply, "OK")) return CommandResult::Ok;
+  if (beginsWith(reply, "ERROR")) return CommandResult::ErrorReply;
+  return CommandResult::OtherReply;
 }
 
 }  // namespace
 
-int32_t ControllerLink::queryVersion(char* reply) {
+VersionResult ControllerLink::queryVersion(char* reply) {
   std::strcpy(reply, "VERSION");
   sendLine(reply);
-  if (receiveLine(reply, VersionReplySize) != 0) return 3;
-  if (beginsWith(reply, "VERSI")) return 0;
-  if (beginsWith(reply, "ERROR")) return 2;
-  return 1;
+  if (receiveLine(reply, VersionReplySize) != 0) return VersionResult::NoReply;
+  if (beginsWith(reply, "VERSI")) return VersionResult::VersionReply;
+  if (beginsWith(reply, "ERROR")) return VersionResult::ErrorReply;
+  return VersionResult::OtherReply;
 }
 
 namespace {
@@ -81,23 +78,23 @@ bool ControllerLink::readEepromByteChecked(int32_t address, uint8_t& value) {
   return true;
 }
 
-int32_t ControllerLink::writeEepromByte(int32_t address, int32_t value) {
-  if (!inByteRange(address) || !inByteRange(value)) return 2;
+WriteResult ControllerLink::writeEepromByte(int32_t address, int32_t value) {
+  if (!inByteRange(address) || !inByteRange(value)) return WriteResult::RefusedOrOtherReply;
   char buffer[ByteReplySize] = {};
   char* end = putHexPair(buffer + 1, address);
   buffer[0] = '!';
   *end = '=';
   putHexPair(end + 1, value);
   sendLine(buffer);
-  if (receiveLine(buffer, ByteReplySize) != 0) return 3;
-  if (beginsWith(buffer, "OK")) return 0;
-  if (beginsWith(buffer, "ERROR")) return 1;
-  return 2;
+  if (receiveLine(buffer, ByteReplySize) != 0) return WriteResult::NoReply;
+  if (beginsWith(buffer, "OK")) return WriteResult::Ok;
+  if (beginsWith(buffer, "ERROR")) return WriteResult::ErrorReply;
+  return WriteResult::RefusedOrOtherReply;
 }
 
 namespace {
 
-int32_t plainCommand(ControllerLink& link, const char* command) {
+CommandResult plainCommand(ControllerLink& link, const char* command) {
   char buffer[CommandReplySize] = {};
   std::strcpy(buffer, command);
   link.sendLine(buffer);
@@ -107,24 +104,24 @@ int32_t plainCommand(ControllerLink& link, const char* command) {
 
 }  // namespace
 
-int32_t ControllerLink::testRogerBeep() {
+CommandResult ControllerLink::testRogerBeep() {
   return plainCommand(*this, "RB");
 }
-int32_t ControllerLink::testCall() {
+CommandResult ControllerLink::testCall() {
   return plainCommand(*this, "CALL");
 }
-int32_t ControllerLink::testCw() {
+CommandResult ControllerLink::testCw() {
   return plainCommand(*this, "CW");
 }
-int32_t ControllerLink::resetController() {
+CommandResult ControllerLink::resetController() {
   return plainCommand(*this, "RESET");
 }
-int32_t ControllerLink::setPttAuto() {
+CommandResult ControllerLink::setPttAuto() {
   return plainCommand(*this, "PTTAUTO");
 }
-int32_t ControllerLink::setPttOn() {
+CommandResult ControllerLink::setPttOn() {
   return plainCommand(*this, "PTTON");
 }
-int32_t ControllerLink::setPttOff() {
+CommandResult ControllerLink::setPttOff() {
   return plainCommand(*this, "PTTOFF");
 }

@@ -10,8 +10,9 @@ const char* const SupportedVersions[SupportedVersionCount] = {
 
 namespace {
 
-// Letters (above '@') count from 'A' = 10, everything else from '0'; nothing is checked.
-int32_t hexDigitValue(char c) {
+// The reply digit rule: letters (above '@') count from 'A' = 10, everything else from '0';
+// nothing is checked. The file reader's rule is another (fileHexDigitValue).
+int32_t replyHexDigitValue(char c) {
   const int32_t code = static_cast<signed char>(c);
   return code > 64 ? code - 55 : code - 48;
 }
@@ -22,7 +23,7 @@ constexpr size_t TextBufferSize = 100;
 
 int32_t hexPairValue(char high, char low) {
   // The multiplication is the shift by 4 bits, kept defined for the negative digits of odd input.
-  return (hexDigitValue(high) * 16) | hexDigitValue(low);
+  return (replyHexDigitValue(high) * 16) | replyHexDigitValue(low);
 }
 
 int32_t acceptVersion(const char* reply, WindowSeam& window) {

@@ -8,7 +8,9 @@
 inline constexpr int32_t SupportedVersionCount = 6;
 extern const char* const SupportedVersions[SupportedVersionCount];
 
-// Value of two characters as a hex pair, unchecked: digit = code - 55 above '@', else code - 48.
+// Value of two reply characters as a hex pair, unchecked: digit = code - 55 above '@', else
+// code - 48. Lower-case letters and others give what the rule yields (the file reader's rule,
+// fileHexDigitValue, differs).
 int32_t hexPairValue(char high, char low);
 
 // 1 when reply equals an entry exactly; the window title is then "Quorvane " + reply.

@@ -18,7 +18,6 @@ struct ParameterRow {
   int32_t controlId;  // the edit field; 0 for the flag bytes
   const char* label;  // static text left of the control ("" where none)
   const char* unit;   // static text right of the control ("" where none)
-  int32_t y;          // top of the control in dialog units
   ParameterKind kind;
   const char* key;  // stable ASCII name for the command line; never changes once released
 };
@@ -32,7 +31,6 @@ struct LevelPair {
   const char* caption;
   int32_t highId;
   int32_t lowId;
-  int32_t y;
   const char* key;
 };
 extern const std::array<LevelPair, 4> LevelPairs;
@@ -42,7 +40,6 @@ struct FeatureSwitch {
   int32_t bit;
   int32_t controlId;
   const char* caption;
-  int32_t y;
   const char* key;
 };
 extern const std::array<FeatureSwitch, 6> FeatureSwitches;

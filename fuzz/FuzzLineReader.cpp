@@ -266,11 +266,11 @@ void runAndJudge(ControllerLink& link, const Step& step, bool sent, const Expect
   switch (step.operation) {
     case Operation::QueryVersion: {
       GuardedBuffer buffer(VersionReplyCapacity);
-      const int32_t result = link.queryVersion(buffer.bytes);
-      const int32_t expected = reply.timedOut               ? 3
-                               : beginsWith(reply, "VERSI") ? 0
-                               : beginsWith(reply, "ERROR") ? 2
-                                                            : 1;
+      const VersionResult result = link.queryVersion(buffer.bytes);
+      const VersionResult expected = reply.timedOut               ? VersionResult::NoReply
+                                     : beginsWith(reply, "VERSI") ? VersionResult::VersionReply
+                                     : beginsWith(reply, "ERROR") ? VersionResult::ErrorReply
+                                                                  : VersionResult::OtherReply;
       FUZZ_CHECK(result == expected);
       buffer.checkHolds(reply);
       return;
@@ -301,17 +301,17 @@ void runAndJudge(ControllerLink& link, const Step& step, bool sent, const Expect
       return;
     }
     case Operation::WriteByte: {
-      const int32_t result = link.writeEepromByte(step.address, step.value);
-      const int32_t expected = !sent                        ? 2
-                               : reply.timedOut             ? 3
-                               : beginsWith(reply, "OK")    ? 0
-                               : beginsWith(reply, "ERROR") ? 1
-                                                            : 2;
+      const WriteResult result = link.writeEepromByte(step.address, step.value);
+      const WriteResult expected = !sent                        ? WriteResult::RefusedOrOtherReply
+                                   : reply.timedOut             ? WriteResult::NoReply
+                                   : beginsWith(reply, "OK")    ? WriteResult::Ok
+                                   : beginsWith(reply, "ERROR") ? WriteResult::ErrorReply
+                                                                : WriteResult::RefusedOrOtherReply;
       FUZZ_CHECK(result == expected);
       return;
     }
     default: {
-      int32_t result = -1;
+      CommandResult result = CommandResult::NoReply;
       switch (step.operation) {
         case Operation::RogerBeep:
           result = link.testRogerBeep();
@@ -335,10 +335,10 @@ void runAndJudge(ControllerLink& link, const Step& step, bool sent, const Expect
           result = link.setPttOff();
           break;
       }
-      const int32_t expected = reply.timedOut               ? 3
-                               : beginsWith(reply, "OK")    ? 0
-                               : beginsWith(reply, "ERROR") ? 2
-                                                            : 1;
+      const CommandResult expected = reply.timedOut               ? CommandResult::NoReply
+                                     : beginsWith(reply, "OK")    ? CommandResult::Ok
+                                     : beginsWith(reply, "ERROR") ? CommandResult::ErrorReply
+                                                                  : CommandResult::OtherReply;
       FUZZ_CHECK(result == expected);
       return;
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-int32_t hexDigitValue(char ch) {
+#include "device/HexDigits.h"
+
+int32_t fileHexDigitValue(char ch) {
   if (ch >= 'a' && ch <= 'z') return ch - 87;
   if (ch >= 'A' && ch <= 'Z') return ch - 55;
   if (ch >= '0' && ch <= '9') return ch - '0';
@@ -14,20 +16,13 @@ int32_t hexToInt(const char* text, int32_t count) {
   // Unsigned, so that long runs of letters beyond F wrap instead of overflowing.
   uint32_t value = 0;
   for (int32_t i = 0; i < count; ++i) {
-    value = value * 16u + static_cast<uint32_t>(hexDigitValue(text[i]));
+    value = value * 16u + static_cast<uint32_t>(fileHexDigitValue(text[i]));
   }
   return static_cast<int32_t>(value);
 }
 
 void appendHexDigits(uint32_t value, int32_t count, char* text) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  char* end = text + std::strlen(text);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t shift = 4 * (count - 1 - i);
-    // Digits above the value's 32 bits are leading zeros.
-    end[i] = shift < 32 ? Digits[(value >> shift) & 0xFu] : '0';
-  }
-  end[count] = '\0';
+  *putHexDigits(value, count, text + std::strlen(text)) = '\0';
 }
 
 namespace {
@@ -36,7 +31,7 @@ constexpr int32_t RecordDataBytes = 16;
 constexpr std::string_view EndRecord = ":00000001FF\n";
 
 int32_t pairValue(std::string_view digits, size_t at) {
-  return 16 * hexDigitValue(digits[at]) + hexDigitValue(digits[at + 1]);
+  return 16 * fileHexDigitValue(digits[at]) + fileHexDigitValue(digits[at + 1]);
 }
 
 // One data record for n bytes at address, taking its 2n digits from data.

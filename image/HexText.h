@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
-// "a"-"z" and "A"-"Z" give 10 to 35, "0"-"9" their value, anything else 0.
-int32_t hexDigitValue(char ch);
-// The first count characters of text as base-16 digits, most significant first.
+// The file reader's lenient digit rule: "a"-"z" and "A"-"Z" give 10 to 35, "0"-"9" their value,
+// anything else 0. The controller's replies have a rule of their own (hexPairValue).
+int32_t fileHexDigitValue(char ch);
+// The first count characters of text as base-16 digits by that rule, most significant first.
 int32_t hexToInt(const char* text, int32_t count);
-// Appends count upper-case hex digits of the low 4 * count bits of value to the NUL-terminated text.
+// Appends count upper-case hex digits of the low 4 * count bits of value (putHexDigits) to the
+// NUL-terminated text.
 void appendHexDigits(uint32_t value, int32_t count, char* text);
 
 // Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,

@@ -38,7 +38,7 @@ TransferResult EepromImage::readAll() {
 TransferResult EepromImage::writeAll() {
   for (int32_t address = 0; address < ImageSize; ++address) {
     showProgress(*this, WritingFormat, address);
-    if (writeEepromByte(address, bytes[address]) != 0) {
+    if (writeEepromByte(address, bytes[address]) != WriteResult::Ok) {
       showStatus("ERROR");
       return failedAt(address);
     }
@@ -50,7 +50,7 @@ TransferResult EepromImage::writeChanged() {
   for (int32_t address = 0; address < ImageSize; ++address) {
     showProgress(*this, WritingFormat, address);
     if (changed[address] == 0) continue;
-    if (writeEepromByte(address, bytes[address]) != 0) {
+    if (writeEepromByte(address, bytes[address]) != WriteResult::Ok) {
       // The flag stays raised, so the next update sends this byte again.
       showStatus("ERROR");
       return failedAt(address);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 30) on a
-# scratch copy of its committed seed corpus, so the corpus in the repository never grows.
+# Builds the libFuzzer targets with clang, replays every committed seed once (ctest, label fuzz),
+# then runs each target for FUZZ_SECONDS (default 30) on a scratch copy of its seed corpus, so
+# the corpus in the repository never grows.
 # Fails on any crash, leak, hang or sanitizer finding; the input that found it is kept under
 # the build directory. Ends with one line per target: exec/s and coverage of the run.
 #
 #   FUZZ_SECONDS=30 scripts/fuzz.sh
 #   FUZZ_BUILD_DIR=build-fuzz scripts/fuzz.sh   # another build directory (default build/fuzz)
+#   QUORVANE_WERROR=ON scripts/fuzz.sh          # warnings are errors (scripts/test.sh sets it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,10 +24,14 @@ echo "=== fuzz build ($build)"
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_UI=OFF -DQUORVANE_BUILD_TESTS=OFF \
-  -DQUORVANE_BUILD_BENCH=OFF > "$build/configure.log" || { cat "$build/configure.log"; exit 1; }
+  -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" \
+  > "$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%% *}"); done
 cmake --build "$build" --target "${names[@]}"
+
+echo "=== fuzz seed replay"
+(cd "$build" && ctest --output-on-failure --no-tests=error -L fuzz)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -29,3 +29,7 @@ inline constexpr int32_t DialogHeight = 402;
 
 // Every control of the dialog, the StatusLine first, built from the form's tables.
 std::vector<ControlPlacement> dialogLayout();
+
+// The keyboard focus order by control id: the StatusLine, the edit fields from top to bottom,
+// the radio buttons row by row (High before Low), then the checkboxes.
+std::vector<int32_t> focusOrder();

@@ -12,73 +12,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
-#include "device/SupportedVersions.h"
 #include "form/ParameterTable.h"
-#include "form/ToneCalculator.h"
-#include "image/EepromImage.h"
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
+#include "session/SessionCommands.h"
 #include "ui/DialogUnits.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
+#include "ui/WindowThread.h"
 
 namespace {
-
-const char* const CreditLine = "Created by Tormalind (Version 2.3.1)";
-
-struct JobCommand {
-  int32_t commandId;
-  JobCode code;
-};
-
-constexpr JobCommand JobCommands[] = {
-    {CommandId::Receive, JobCode::Receive},
-    {CommandId::SendAll, JobCode::SendAll},
-    {CommandId::SendChanged, JobCode::SendChanged},
-    {CommandId::TestCall, JobCode::TestCall},
-    {CommandId::TestCw, JobCode::TestCw},
-    {CommandId::TestRogerBeep, JobCode::TestRogerBeep},
-    {CommandId::PttAuto, JobCode::PttAuto},
-    {CommandId::PttOn, JobCode::PttOn},
-    {CommandId::PttOff, JobCode::PttOff},
-    {CommandId::Reset, JobCode::Reset},
-};
-
-struct PortCommand {
-  int32_t commandId;
-  const char* portName;
-};
-
-constexpr PortCommand PortCommands[] = {
-    {CommandId::PortCom1, "COM1"},
-    {CommandId::PortCom2, "COM2"},
-    {CommandId::PortCom3, "COM3"},
-    {CommandId::PortCom4, "COM4"},
-};
-
-constexpr int32_t ToneSourceIds[] = {
-    RogerBeepTone.halfPeriodId,
-    RogerBeepTone.controlId,
-    RogerBeepTone.countId,
-    MorseTone.halfPeriodId,
-    MorseTone.controlId,
-    MorseTone.countId,
-    CrystalFieldId,
-};
-
-bool isToneSource(int32_t id) {
-  return std::ranges::find(ToneSourceIds, id) != std::end(ToneSourceIds);
-}
-
-const LevelPair* levelPairOf(int32_t id) {
-  for (const LevelPair& pair : LevelPairs)
-    if (pair.highId == id || pair.lowId == id) return &pair;
-  return nullptr;
-}
 
 // Menu texts carry no mnemonics: a literal '&' stays a character.
 QString menuText(const char* text) {
@@ -103,24 +48,11 @@ MainWindow::MainWindow()
   setSizeGripEnabled(false);
   createControls();
   setFocusOrder();
-
-  eepromImage.setStatusTarget(this, StatusLineId);
-  fileDialog = new QFileDialog(this);
-  fileDialog->setOption(QFileDialog::DontUseNativeDialog);
-  fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
-  // The first pattern is the one in the description's parentheses; Qt reads it from there.
-  fileDialog->setNameFilters({QStringLiteral("EEPROM (*.eep)"), QStringLiteral("(*.*)")});
-  fileFilter = fileDialog->nameFilters().first();
-  setStartupTitle();
-  zeroForm();
-  worker.start(*this, selectedPort);
-  attachMenu();  // last: no command can arrive before the worker runs
+  session.start();
 }
 
 MainWindow::~MainWindow() {
-  quitSequence();
-  if (eepromImage.statusWindow == static_cast<WindowSeam*>(this))
-    eepromImage.setStatusTarget(nullptr, 0);
+  session.quit(*this);
 }
 
 void MainWindow::createControls() {
@@ -146,7 +78,7 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
   const int32_t id = placement.id;
   switch (placement.kind) {
     case ControlKind::StatusLine: {
-      auto* edit = new QLineEdit(QString::fromLatin1(CreditLine), formArea);
+      auto* edit = new QLineEdit(formArea);
       edit->setReadOnly(true);
       return edit;
     }
@@ -168,7 +100,7 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
     case ControlKind::HighButton:
     case ControlKind::LowButton: {
       auto* button = new PairButton(text, formArea);
-      button->setAutoExclusive(false);  // the pairs are kept by radioPairClick
+      button->setAutoExclusive(false);  // the session keeps the pairs
       if (placement.kind == ControlKind::HighButton)
         button->setLayoutDirection(Qt::RightToLeft);  // caption left, button right
       connect(button, &QAbstractButton::clicked, this, [this, id] { command(id); });
@@ -182,36 +114,10 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
 
 // The StatusLine, the edit fields top to bottom, the radio pairs row by row, the checkboxes.
 void MainWindow::setFocusOrder() {
-  QList<QWidget*> order{control(StatusLineId)};
-  std::vector<const ParameterRow*> fields;
-  for (const ParameterRow& row : ParameterTable)
-    if (row.controlId != 0) fields.push_back(&row);
-  std::ranges::stable_sort(fields, {}, &ParameterRow::y);
-  for (const ParameterRow* row : fields) order.append(control(row->controlId));
-  for (const LevelPair& pair : LevelPairs) order << control(pair.highId) << control(pair.lowId);
-  for (const FeatureSwitch& feature : FeatureSwitches) order.append(control(feature.controlId));
+  QList<QWidget*> order;
+  for (int32_t id : focusOrder()) order.append(control(id));
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   order.first()->setFocus();
-}
-
-// "Quorvane for AVR-SW-Version " and the supported numbers, oldest first.
-void MainWindow::setStartupTitle() {
-  std::string title = "Quorvane for AVR-SW-Version ";
-  for (int32_t i = SupportedVersionCount - 1; i >= 0; --i) {
-    const char* entry = SupportedVersions[i];
-    title += std::strlen(entry) > 7 ? entry + 7 : "";
-    title += ',';
-  }
-  title.pop_back();
-  setWindowTitle(QString::fromLatin1(title.c_str()));
-}
-
-void MainWindow::zeroForm() {
-  for (int32_t id : StartupFieldOrder) showItemText(id, QStringLiteral("0"));
-  for (const LevelPair& pair : LevelPairs) {
-    static_cast<QAbstractButton*>(control(pair.highId))->setChecked(true);
-    static_cast<QAbstractButton*>(control(pair.lowId))->setChecked(false);
-  }
 }
 
 void MainWindow::attachMenu() {
@@ -238,37 +144,23 @@ void MainWindow::attachMenu() {
     item->setData(entry.commandId);
     connect(item, &QAction::triggered, this, [this, item] { command(item->data().toInt()); });
     actions.insert(entry.commandId, item);
+    if (portCommandOf(entry.commandId) && !target->toolTipsVisible()) {
+      // The devices behind the ports change while the program runs (adapters plugged, pulled).
+      target->setToolTipsVisible(true);
+      connect(menu, &QMenu::aboutToShow, this, &MainWindow::showPortTips);
+      if (target != menu) connect(target, &QMenu::aboutToShow, this, &MainWindow::showPortTips);
+    }
   }
-  for (const PortCommand& port : PortCommands) action(port.commandId)->setCheckable(true);
-  action(CommandId::PortCom1)->setChecked(true);
   layoutRoot->setMenuBar(menuBar);
 }
 
-void MainWindow::command(int32_t id) {
-  if (id == CommandId::Cancel || id == CommandId::Exit) return quitSequence();
-  if (id == CommandId::Open) return openFile();
-  if (id == CommandId::SaveAs) return saveFileAs();
-  for (const JobCommand& job : JobCommands)
-    if (job.commandId == id) return worker.submit(job.code);
-  for (const PortCommand& port : PortCommands)
-    if (port.commandId == id) return choosePort(id);
-  if (isToneSource(id)) return updateToneReadouts();
-  if (levelPairOf(id)) return radioPairClick(id);
-  // Every other id (Enter, the checkboxes, the other fields) does nothing.
-}
-
-void MainWindow::choosePort(int32_t commandId) {
+// Each Use Port item names the device its port stands for now.
+void MainWindow::showPortTips() {
   for (const PortCommand& port : PortCommands) {
-    if (port.commandId == commandId) selectedPort.set(port.portName);
-    action(port.commandId)->setChecked(port.commandId == commandId);
+    const QString tip = QString::fromLocal8Bit(portItemTip(port.commandId).c_str());
+    action(port.commandId)->setToolTip(tip);
+    action(port.commandId)->setStatusTip(tip);
   }
-}
-
-void MainWindow::radioPairClick(int32_t id) {
-  const LevelPair* pair = levelPairOf(id);
-  const int32_t partner = id == pair->highId ? pair->lowId : pair->highId;
-  static_cast<QAbstractButton*>(control(id))->setChecked(true);
-  static_cast<QAbstractButton*>(control(partner))->setChecked(false);
 }
 
 void MainWindow::reject() {
@@ -276,9 +168,9 @@ void MainWindow::reject() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (ending) return event->accept();    // done() of the quit sequence
-  if (quitting) return event->ignore();  // already waiting for the worker
-  quitSequence();
+  if (ending) return event->accept();                // done() of the quit
+  if (session.isQuitting()) return event->ignore();  // already waiting for the worker
+  session.quit(*this);
   event->accept();
 }
 
@@ -288,26 +180,34 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);  // Escape: reject()
 }
 
-// Waits for the worker's current job to end while still serving the calls it hands this thread,
-// so that a close given during a job always completes. Safe to run again afterwards.
-void MainWindow::quitSequence() {
-  if (quitting) return;
-  quitting = true;
-  worker.submit(JobCode::Quit);
-  if (!worker.hasEnded()) {
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (worker.hasEnded()) loop.quit();
-    });
-    poll.start(2);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  worker.stop();
-  quitting = false;
+void MainWindow::setMenuCheck(int32_t commandId, bool checked) {
+  QAction* item = action(commandId);
+  if (!item) return;
+  item->setCheckable(true);
+  item->setChecked(checked);
+}
+
+void MainWindow::endWindow() {
   ending = true;
   done(0);
   ending = false;
+}
+
+void MainWindow::serveUntilWoken() {
+  if (woken.exchange(false)) return;
+  QEventLoop loop;
+  quitLoop = &loop;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  quitLoop = nullptr;
+  woken.store(false);
+}
+
+// Queued: the loop quits on its own thread, and a wake before the loop runs is seen by the flag.
+void MainWindow::wake() {
+  woken.store(true);
+  runOnThreadOf(this, Caller::GoesOn, [this] {
+    if (quitLoop) quitLoop->quit();
+  });
 }
 
 bool MainWindow::onWindowThread() const {

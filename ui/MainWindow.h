@@ -4,23 +4,26 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
-#include "device/WindowSeam.h"
+#include "session/Session.h"
+#include "session/SessionWindow.h"
 #include "ui/DialogLayout.h"
-#include "worker/JobWorker.h"
-#include "worker/SelectedPort.h"
 
 class QAction;
+class QEventLoop;
 class QFileDialog;
-class QLineEdit;
 class QMenuBar;
 class QVBoxLayout;
 class QWidget;
 
 // The program's one window: the parameter form, the tone readouts, the StatusLine and the menu.
-// It owns the worker and is the worker's only way to the user (WindowSeam).
-class MainWindow : public QDialog, public WindowSeam {
+// It shows what the session decides, reads its widgets for it and carries the worker's seam
+// calls over to its own thread.
+class MainWindow : public QDialog, public SessionWindow {
+  Q_OBJECT
+
  public:
   MainWindow();
   ~MainWindow() override;
@@ -36,11 +39,11 @@ class MainWindow : public QDialog, public WindowSeam {
   QMenuBar* menu() const { return menuBar; }
   // Every control the dialog created, in template order, static texts included.
   const QList<QWidget*>& allControls() const { return templateOrder; }
+  // The file dialog, nullptr until the first Open or Save as.
+  QFileDialog* fileDialogIfBuilt() const { return fileDialog; }
 
   // Runs a command as the menu, the keyboard or a control gives it.
-  void command(int32_t id);
-  // Frequency and duration of both tones from the seven source fields.
-  void updateToneReadouts();
+  void command(int32_t id) { session.command(id); }
 
   // WindowSeam: callable from any thread.
   void setItemText(int32_t controlId, const char* text) override;
@@ -55,26 +58,26 @@ class MainWindow : public QDialog, public WindowSeam {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // SessionWindow: on the window's thread.
+  std::string itemText(int32_t controlId) const override;
+  bool isChecked(int32_t controlId) const override;
+  void setChecked(int32_t controlId, bool checked) override;
+  void setMenuCheck(int32_t commandId, bool checked) override;
+  void attachMenu() override;
+  bool chooseFile(FileDialogKind kind, FileChoice& choice) override;
+  void endWindow() override;
+  // SeamServer: the quit's wait runs a local event loop that serves the queued seam calls.
+  void serveUntilWoken() override;
+  void wake() override;
+
   void createControls();
   QWidget* createControl(const ControlPlacement& placement);
   void setFocusOrder();
-  void setStartupTitle();
-  void zeroForm();
-  void attachMenu();
+  QFileDialog* buildFileDialog();
+  void showPortTips();
 
-  void choosePort(int32_t commandId);
-  void radioPairClick(int32_t id);
-  void openFile();
-  void saveFileAs();
-  bool runFileDialog(bool save);
-
-  void quitSequence();
   bool onWindowThread() const;
   void showItemText(int32_t controlId, const QString& text);
-  void showFormValues(const char* versionReply);
-  void storeFormValues();
-  QString fieldText(int32_t id) const;
-  int32_t fieldNumber(int32_t id) const;
 
   QVBoxLayout* layoutRoot = nullptr;
   QWidget* formArea = nullptr;
@@ -82,12 +85,10 @@ class MainWindow : public QDialog, public WindowSeam {
   QHash<int32_t, QWidget*> controls;
   QHash<int32_t, QAction*> actions;
   QList<QWidget*> templateOrder;
-
-  SelectedPort selectedPort;
-  QFileDialog* fileDialog = nullptr;
-  QString fileName;
-  QString fileFilter;
-  JobWorker worker;
-  bool quitting = false;  // the quit loop is waiting for the worker
-  bool ending = false;    // done() is closing the window
+  QFileDialog* fileDialog = nullptr;  // built on first use
+  QEventLoop* quitLoop = nullptr;     // while the quit waits
+  std::atomic<bool> woken{false};
+  bool ending = false;  // endWindow() is closing the window
+  // Last: its worker calls this window until the session has stopped it.
+  Session session{*this};
 };

@@ -1,46 +1,53 @@
-// Open and Save as: run on the window's thread, never while a job holds the image.
+// The file dialog of Open and Save as: built on first use, the platform's own where it has one.
 #include <QFile>
 #include <QFileDialog>
-#include <mutex>
 
-#include "image/EepromImage.h"
-#include "image/ImageLock.h"
 #include "ui/MainWindow.h"
 
 namespace {
-const QString BusyText = QStringLiteral("Busy: AVR-Job is running, please try again later");
+
+// Qt reads a filter's pattern from its last parentheses and, with the details hidden, shows only
+// what stands before them: the user sees the text, the dialog matches the pattern.
+QString qtFilter(const FileFilter& filter) {
+  return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter.text),
+                                       QString::fromUtf8(filter.pattern));
+}
+
+// Platform dialogs report the filter as it was given, Qt's own dialog as it is shown.
+int32_t filterIndexOf(const QString& chosen) {
+  for (size_t i = 0; i < FileFilters.size(); ++i)
+    if (chosen == qtFilter(FileFilters[i]) || chosen == QString::fromUtf8(FileFilters[i].text))
+      return static_cast<int32_t>(i);
+  return 0;
+}
+
 }  // namespace
 
+// No option forces Qt's widgets: QFileDialog uses the platform's dialog where the platform theme
+// offers one (GNOME, KDE, Windows, macOS) and its own widgets elsewhere.
+QFileDialog* MainWindow::buildFileDialog() {
+  auto* dialog = new QFileDialog(this);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const FileFilter& filter : FileFilters) filters << qtFilter(filter);
+  dialog->setNameFilters(filters);
+  return dialog;
+}
+
 // The one dialog of the run starts from the last chosen name and filter.
-bool MainWindow::runFileDialog(bool save) {
+bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
+  if (!fileDialog) fileDialog = buildFileDialog();
+  const bool save = kind == FileDialogKind::Save;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   fileDialog->setDefaultSuffix(QString());  // the name is used exactly as chosen
-  fileDialog->selectNameFilter(fileFilter);
-  if (!fileName.isEmpty()) fileDialog->selectFile(fileName);
+  fileDialog->selectNameFilter(qtFilter(FileFilters[choice.filter]));
+  if (!choice.name.empty()) fileDialog->selectFile(QFile::decodeName(choice.name.c_str()));
   if (fileDialog->exec() != QDialog::Accepted) return false;
   const QStringList chosen = fileDialog->selectedFiles();
   if (chosen.isEmpty()) return false;
-  fileName = chosen.first();
-  fileFilter = fileDialog->selectedNameFilter();
+  choice.name = QFile::encodeName(chosen.first()).toStdString();
+  choice.filter = filterIndexOf(fileDialog->selectedNameFilter());
   return true;
-}
-
-void MainWindow::openFile() {
-  if (!runFileDialog(false)) return;
-  std::unique_lock lock(imageLock, std::try_to_lock);
-  if (!lock.owns_lock()) return showItemText(StatusLineId, BusyText);
-  const bool loaded = eepromImage.loadFile(QFile::encodeName(fileName).constData());
-  // The form shows the image whatever the load achieved, then its failure.
-  showFormValues(worker.lastVersionReply());
-  if (!loaded) showItemText(StatusLineId, QStringLiteral("Error on open of file"));
-}
-
-void MainWindow::saveFileAs() {
-  if (!runFileDialog(true)) return;
-  std::unique_lock lock(imageLock, std::try_to_lock);
-  if (!lock.owns_lock()) return showItemText(StatusLineId, BusyText);
-  storeFormValues();
-  if (!eepromImage.saveFile(QFile::encodeName(fileName).constData()))
-    showItemText(StatusLineId, QStringLiteral("Error on save of file"));
 }

@@ -1,6 +1,6 @@
 #include "ui/MenuLayout.h"
 
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
 
 const std::array<MenuEntry, 20> MenuLayout{{
     {"File", "", "Open... ", CommandId::Open},

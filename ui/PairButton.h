@@ -2,9 +2,11 @@
 
 #include <QRadioButton>
 
-// A radio button that does not check itself when clicked: the window's radio-pair handling sets
+// A radio button that does not check itself when clicked: the session's radio-pair rule sets
 // both buttons of the pair.
 class PairButton : public QRadioButton {
+  Q_OBJECT
+
  public:
   using QRadioButton::QRadioButton;
 

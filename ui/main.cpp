@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <memory>
 #include <new>
 
@@ -7,6 +8,9 @@
 // Shows the window as a modal dialog; its result is the exit code (0 after every close).
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Ties the window to its menu entry and icon where they are installed (Wayland matches by it).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.quorvane"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quorvane.quorvane")));
   std::unique_ptr<MainWindow> window(new (std::nothrow) MainWindow);
   if (!window) return -1;
   return window->exec();

@@ -14,6 +14,7 @@ void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
     thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread: nothing will ever run a job, so the quit loop must not wait for one.
+    std::lock_guard lock(mailbox);
     ended.store(true);
   }
 }
@@ -30,6 +31,17 @@ void JobWorker::stop() {
   submit(JobCode::Quit);
   if (thread.joinable()) thread.join();
   thread = std::thread();
+}
+
+void JobWorker::setEndListener(std::function<void()> listener) {
+  {
+    std::lock_guard lock(mailbox);
+    if (!ended.load()) {
+      endListener = std::move(listener);
+      return;
+    }
+  }
+  if (listener) listener();
 }
 
 JobCode JobWorker::pendingCode() const {
@@ -56,5 +68,11 @@ void JobWorker::run() {
     runJob(code);
     finished.fetch_add(1);
   }
-  ended.store(true);
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mailbox);
+    ended.store(true);
+    listener = std::move(endListener);
+  }
+  if (listener) listener();
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -28,8 +29,11 @@ class JobWorker {
   // within 95 s. A line that stays silent or never ends fails its exchange and ends a transfer
   // at once: then the wait is under 2 s.
   void stop();
-  // True once the thread has run its Quit (the window's quit loop waits for this).
+  // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }
+  // Calls listener once the thread has run its Quit, on the worker's thread; at once, on the
+  // caller's, when it already has. One listener at a time; an empty one removes it.
+  void setEndListener(std::function<void()> listener);
 
   // The last version reply; read it only while holding imageLock or after the worker ended.
   const char* lastVersionReply() const { return versionReply; }
@@ -60,6 +64,7 @@ class JobWorker {
   const SelectedPort* selectedPort = nullptr;
   std::atomic<PttState> ptt{PttState::Unset};
   std::atomic<bool> ended{false};
+  std::function<void()> endListener;  // guarded by mailbox
   std::atomic<uint32_t> finished{0};
   char versionReply[20] = {};
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-using LinkCommand = int32_t (ControllerLink::*)();
+using LinkCommand = CommandResult (ControllerLink::*)();
 
 struct CommandJob {
   JobCode code;
@@ -134,7 +134,7 @@ bool JobWorker::openAndCheckVersion(bool transfer) {
     showStatus(text);
     return false;
   }
-  if (eepromImage.queryVersion(versionReply) != 0) {
+  if (eepromImage.queryVersion(versionReply) != VersionResult::VersionReply) {
     if (transfer) {
       showStatus("Error getting Version-ID from AVR! Is the AVR connected?");
       eepromImage.close();
@@ -191,7 +191,7 @@ void JobWorker::runCommand(JobCode code) {
     showStatus(job.refusal);
     return;
   }
-  if ((eepromImage.*job.command)() != 0) {
+  if ((eepromImage.*job.command)() != CommandResult::Ok) {
     showStatus(job.failure);
     return;
   }

@@ -48,6 +48,18 @@ TEST_F(FileCommandsTest, ShowJsonIsOneObjectWithTheTableKeys) {
   }
 }
 
+TEST_F(FileCommandsTest, AReadoutThatIsAMessageCarriesNoUnit) {
+  // Crystal 0 leaves the RogerBeep tone without a valid value; control 0 switches Morse off.
+  ASSERT_EQ(runCli({"set", copy, "crystal_frequency=0", "morse_beep_control=0"}).exitCode, 0);
+  const CliRun run = runCli({"show", copy});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("RogerBeep Frequenz                       No valid value\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("value Hz"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("disabled ms"), std::string::npos) << run.out;
+}
+
 TEST_F(FileCommandsTest, ShowEscapesControlBytesOfACharacterField) {
   // A call sign of "A", ESC, "[2J" would clear the terminal if printed as it stands.
   ASSERT_EQ(runCli({"set", copy, "call_sign=AB"}).exitCode, 0);

@@ -15,22 +15,36 @@ namespace {
 
 using Operation = std::function<int32_t(ControllerLink&, std::string& versionBuffer)>;
 
-Operation plain(int32_t (ControllerLink::*command)()) {
-  return [command](ControllerLink& link, std::string&) { return (link.*command)(); };
+// Results as the table below compares them: byte values for readEepromByte, codes for the rest.
+template <typename Result>
+constexpr int32_t code(Result result) {
+  return static_cast<int32_t>(result);
+}
+
+// The codes are the firmware interface's numbers, which callers may compare as they stand.
+static_assert(code(VersionResult::VersionReply) == 0 && code(VersionResult::OtherReply) == 1 &&
+              code(VersionResult::ErrorReply) == 2 && code(VersionResult::NoReply) == 3);
+static_assert(code(CommandResult::Ok) == 0 && code(CommandResult::OtherReply) == 1 &&
+              code(CommandResult::ErrorReply) == 2 && code(CommandResult::NoReply) == 3);
+static_assert(code(WriteResult::Ok) == 0 && code(WriteResult::ErrorReply) == 1 &&
+              code(WriteResult::RefusedOrOtherReply) == 2 && code(WriteResult::NoReply) == 3);
+
+Operation plain(CommandResult (ControllerLink::*command)()) {
+  return [command](ControllerLink& link, std::string&) { return code((link.*command)()); };
 }
 Operation readByteAt(int32_t address) {
   return [address](ControllerLink& link, std::string&) { return link.readEepromByte(address); };
 }
 Operation writeByteAt(int32_t address, int32_t value) {
   return [address, value](ControllerLink& link, std::string&) {
-    return link.writeEepromByte(address, value);
+    return code(link.writeEepromByte(address, value));
   };
 }
 int32_t queryVersion(ControllerLink& link, std::string& versionBuffer) {
   char reply[20];
-  int32_t result = link.queryVersion(reply);
+  const VersionResult result = link.queryVersion(reply);
   versionBuffer = reply;
-  return result;
+  return code(result);
 }
 
 class ControllerLinkTest : public testing::Test {
@@ -78,14 +92,19 @@ TEST_P(ExchangeTest, SendsItsCommandLineAndJudgesTheReply) {
 const std::nullopt_t Silent = std::nullopt;
 
 const ExchangeCase ExchangeCases[] = {
-    {"VersionLine", queryVersion, "VERSION\r\n", "VERSION 2.3.1\r\n", 0, "VERSION 2.3.1"},
-    {"VersionAnyVersiPrefix", queryVersion, "VERSION\r\n", "VERSIFIED\r\n", 0, "VERSIFIED"},
-    {"VersionLowerCase", queryVersion, "VERSION\r\n", "version 2.3.1\r\n", 1, "version 2.3.1"},
-    {"VersionShorterThanPrefix", queryVersion, "VERSION\r\n", "VERS\r\n", 1, "VERS"},
-    {"VersionError", queryVersion, "VERSION\r\n", "ERROR\r\n", 2, "ERROR"},
-    {"VersionNoReply", queryVersion, "VERSION\r\n", Silent, 3, ""},
-    {"VersionLongestFits", queryVersion, "VERSION\r\n", "VERSION 2.3.1 ABCDEF\r\n", 0,
-     "VERSION 2.3.1 ABCDE"},
+    {"VersionLine", queryVersion, "VERSION\r\n", "VERSION 2.3.1\r\n",
+     code(VersionResult::VersionReply), "VERSION 2.3.1"},
+    {"VersionAnyVersiPrefix", queryVersion, "VERSION\r\n", "VERSIFIED\r\n",
+     code(VersionResult::VersionReply), "VERSIFIED"},
+    {"VersionLowerCase", queryVersion, "VERSION\r\n", "version 2.3.1\r\n",
+     code(VersionResult::OtherReply), "version 2.3.1"},
+    {"VersionShorterThanPrefix", queryVersion, "VERSION\r\n", "VERS\r\n",
+     code(VersionResult::OtherReply), "VERS"},
+    {"VersionError", queryVersion, "VERSION\r\n", "ERROR\r\n", code(VersionResult::ErrorReply),
+     "ERROR"},
+    {"VersionNoReply", queryVersion, "VERSION\r\n", Silent, code(VersionResult::NoReply), ""},
+    {"VersionLongestFits", queryVersion, "VERSION\r\n", "VERSION 2.3.1 ABCDEF\r\n",
+     code(VersionResult::VersionReply), "VERSION 2.3.1 ABCDE"},
 
     {"ReadValue", readByteAt(5), "?05\r\n", "?05=3C\r\n", 60},
     {"ReadAddressZero", readByteAt(0), "?00\r\n", "?00=00\r\n", 0},
@@ -96,41 +115,67 @@ const ExchangeCase ExchangeCases[] = {
     // Positions 4 and 5 of a short reply hold the zeros of the cleared buffer.
     {"ReadShortReply", readByteAt(5), "?05\r\n", "OK\r\n", hexPairValue('\0', '\0')},
 
-    {"WriteOk", writeByteAt(0, 5), "!00=05\r\n", "OK\r\n", 0},
-    {"WriteOkAndMore", writeByteAt(16, 171), "!10=AB\r\n", "OK 10\r\n", 0},
-    {"WriteError", writeByteAt(0, 5), "!00=05\r\n", "ERROR\r\n", 1},
-    {"WriteOtherReply", writeByteAt(51, 255), "!33=FF\r\n", "ok\r\n", 2},
-    {"WriteEmptyReply", writeByteAt(0, 5), "!00=05\r\n", "\r\n", 2},
-    {"WriteNoReply", writeByteAt(0, 5), "!00=05\r\n", Silent, 3},
+    {"WriteOk", writeByteAt(0, 5), "!00=05\r\n", "OK\r\n", code(WriteResult::Ok)},
+    {"WriteOkAndMore", writeByteAt(16, 171), "!10=AB\r\n", "OK 10\r\n", code(WriteResult::Ok)},
+    {"WriteError", writeByteAt(0, 5), "!00=05\r\n", "ERROR\r\n", code(WriteResult::ErrorReply)},
+    {"WriteOtherReply", writeByteAt(51, 255), "!33=FF\r\n", "ok\r\n",
+     code(WriteResult::RefusedOrOtherReply)},
+    {"WriteEmptyReply", writeByteAt(0, 5), "!00=05\r\n", "\r\n",
+     code(WriteResult::RefusedOrOtherReply)},
+    {"WriteNoReply", writeByteAt(0, 5), "!00=05\r\n", Silent, code(WriteResult::NoReply)},
 
-    {"RogerBeepOk", plain(&ControllerLink::testRogerBeep), "RB\r\n", "OK\r\n", 0},
-    {"RogerBeepOther", plain(&ControllerLink::testRogerBeep), "RB\r\n", "ok\r\n", 1},
-    {"RogerBeepError", plain(&ControllerLink::testRogerBeep), "RB\r\n", "ERROR\r\n", 2},
-    {"RogerBeepNoReply", plain(&ControllerLink::testRogerBeep), "RB\r\n", Silent, 3},
-    {"CallOk", plain(&ControllerLink::testCall), "CALL\r\n", "OKAY\r\n", 0},
-    {"CallOther", plain(&ControllerLink::testCall), "CALL\r\n", "O\r\n", 1},
-    {"CallError", plain(&ControllerLink::testCall), "CALL\r\n", "ERROR 7\r\n", 2},
-    {"CallNoReply", plain(&ControllerLink::testCall), "CALL\r\n", Silent, 3},
-    {"CwOk", plain(&ControllerLink::testCw), "CW\r\n", "OK\n", 0},
-    {"CwOther", plain(&ControllerLink::testCw), "CW\r\n", "ERRO\r\n", 1},
-    {"CwError", plain(&ControllerLink::testCw), "CW\r\n", "ERROR\r\n", 2},
-    {"CwNoReply", plain(&ControllerLink::testCw), "CW\r\n", Silent, 3},
-    {"ResetOk", plain(&ControllerLink::resetController), "RESET\r\n", "OK\r\n", 0},
-    {"ResetOther", plain(&ControllerLink::resetController), "RESET\r\n", "\r\n", 1},
-    {"ResetError", plain(&ControllerLink::resetController), "RESET\r\n", "ERROR\r\n", 2},
-    {"ResetNoReply", plain(&ControllerLink::resetController), "RESET\r\n", Silent, 3},
-    {"PttAutoOk", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", "OK\r\n", 0},
-    {"PttAutoOther", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", " OK\r\n", 1},
-    {"PttAutoError", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", "ERROR\r\n", 2},
-    {"PttAutoNoReply", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", Silent, 3},
-    {"PttOnOk", plain(&ControllerLink::setPttOn), "PTTON\r\n", "OK\r\n", 0},
-    {"PttOnOther", plain(&ControllerLink::setPttOn), "PTTON\r\n", "Ok\r\n", 1},
-    {"PttOnError", plain(&ControllerLink::setPttOn), "PTTON\r\n", "ERROR\r\n", 2},
-    {"PttOnNoReply", plain(&ControllerLink::setPttOn), "PTTON\r\n", Silent, 3},
-    {"PttOffOk", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "OK\r\n", 0},
-    {"PttOffOther", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "NO\r\n", 1},
-    {"PttOffError", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "ERROR\r\n", 2},
-    {"PttOffNoReply", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", Silent, 3},
+    {"RogerBeepOk", plain(&ControllerLink::testRogerBeep), "RB\r\n", "OK\r\n",
+     code(CommandResult::Ok)},
+    {"RogerBeepOther", plain(&ControllerLink::testRogerBeep), "RB\r\n", "ok\r\n",
+     code(CommandResult::OtherReply)},
+    {"RogerBeepError", plain(&ControllerLink::testRogerBeep), "RB\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"RogerBeepNoReply", plain(&ControllerLink::testRogerBeep), "RB\r\n", Silent,
+     code(CommandResult::NoReply)},
+    {"CallOk", plain(&ControllerLink::testCall), "CALL\r\n", "OKAY\r\n", code(CommandResult::Ok)},
+    {"CallOther", plain(&ControllerLink::testCall), "CALL\r\n", "O\r\n",
+     code(CommandResult::OtherReply)},
+    {"CallError", plain(&ControllerLink::testCall), "CALL\r\n", "ERROR 7\r\n",
+     code(CommandResult::ErrorReply)},
+    {"CallNoReply", plain(&ControllerLink::testCall), "CALL\r\n", Silent,
+     code(CommandResult::NoReply)},
+    {"CwOk", plain(&ControllerLink::testCw), "CW\r\n", "OK\n", code(CommandResult::Ok)},
+    {"CwOther", plain(&ControllerLink::testCw), "CW\r\n", "ERRO\r\n",
+     code(CommandResult::OtherReply)},
+    {"CwError", plain(&ControllerLink::testCw), "CW\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"CwNoReply", plain(&ControllerLink::testCw), "CW\r\n", Silent, code(CommandResult::NoReply)},
+    {"ResetOk", plain(&ControllerLink::resetController), "RESET\r\n", "OK\r\n",
+     code(CommandResult::Ok)},
+    {"ResetOther", plain(&ControllerLink::resetController), "RESET\r\n", "\r\n",
+     code(CommandResult::OtherReply)},
+    {"ResetError", plain(&ControllerLink::resetController), "RESET\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"ResetNoReply", plain(&ControllerLink::resetController), "RESET\r\n", Silent,
+     code(CommandResult::NoReply)},
+    {"PttAutoOk", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", "OK\r\n",
+     code(CommandResult::Ok)},
+    {"PttAutoOther", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", " OK\r\n",
+     code(CommandResult::OtherReply)},
+    {"PttAutoError", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"PttAutoNoReply", plain(&ControllerLink::setPttAuto), "PTTAUTO\r\n", Silent,
+     code(CommandResult::NoReply)},
+    {"PttOnOk", plain(&ControllerLink::setPttOn), "PTTON\r\n", "OK\r\n", code(CommandResult::Ok)},
+    {"PttOnOther", plain(&ControllerLink::setPttOn), "PTTON\r\n", "Ok\r\n",
+     code(CommandResult::OtherReply)},
+    {"PttOnError", plain(&ControllerLink::setPttOn), "PTTON\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"PttOnNoReply", plain(&ControllerLink::setPttOn), "PTTON\r\n", Silent,
+     code(CommandResult::NoReply)},
+    {"PttOffOk", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "OK\r\n",
+     code(CommandResult::Ok)},
+    {"PttOffOther", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "NO\r\n",
+     code(CommandResult::OtherReply)},
+    {"PttOffError", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", "ERROR\r\n",
+     code(CommandResult::ErrorReply)},
+    {"PttOffNoReply", plain(&ControllerLink::setPttOff), "PTTOFF\r\n", Silent,
+     code(CommandResult::NoReply)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, ExchangeTest, testing::ValuesIn(ExchangeCases),
@@ -142,14 +187,15 @@ TEST_F(ControllerLinkTest, OutOfRangeAddressesAndValuesSendNothing) {
     std::function<int32_t()> operation;
     int32_t result;
   };
+  constexpr int32_t Refused = code(WriteResult::RefusedOrOtherReply);
   uint8_t untouched = 77;
   const Case cases[] = {
       {"read 256", [&] { return link.readEepromByte(256); }, 0},
       {"read -1", [&] { return link.readEepromByte(-1); }, 0},
-      {"write address 256", [&] { return link.writeEepromByte(256, 0); }, 2},
-      {"write address -1", [&] { return link.writeEepromByte(-1, 0); }, 2},
-      {"write value 256", [&] { return link.writeEepromByte(0, 256); }, 2},
-      {"write value -1", [&] { return link.writeEepromByte(0, -1); }, 2},
+      {"write address 256", [&] { return code(link.writeEepromByte(256, 0)); }, Refused},
+      {"write address -1", [&] { return code(link.writeEepromByte(-1, 0)); }, Refused},
+      {"write value 256", [&] { return code(link.writeEepromByte(0, 256)); }, Refused},
+      {"write value -1", [&] { return code(link.writeEepromByte(0, -1)); }, Refused},
       {"checked read 256", [&] { return int32_t{link.readEepromByteChecked(256, untouched)}; }, 0},
   };
   pty.sendAndSettle("left for the next flush");
@@ -198,9 +244,9 @@ TEST_F(ControllerLinkTest, OverlongAndNoisyRepliesLeaveTheNextExchangesInStep) {
   CaptureStdout();
   EXPECT_EQ(link.readEepromByte(1), 0x7F);
   EXPECT_EQ(link.readEepromByte(2), 0x80);
-  EXPECT_EQ(link.testCall(), 0);
-  EXPECT_EQ(link.writeEepromByte(3, 4), 1);
-  EXPECT_EQ(link.setPttOff(), 0);
+  EXPECT_EQ(link.testCall(), CommandResult::Ok);
+  EXPECT_EQ(link.writeEepromByte(3, 4), WriteResult::ErrorReply);
+  EXPECT_EQ(link.setPttOff(), CommandResult::Ok);
   GetCapturedStdout();
   EXPECT_EQ(controller.finish(), (std::vector<std::string>{"?01\r\n", "?02\r\n", "CALL\r\n",
                                                            "!03=04\r\n", "PTTOFF\r\n"}));

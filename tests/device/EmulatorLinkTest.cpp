@@ -36,7 +36,7 @@ TEST_P(EmulatorLinkTest, EveryReplyAnswersItsOwnCommand) {
   const auto eeprom = emulator->eeprom();
   CaptureStdout();
   char version[20];
-  EXPECT_EQ(link.queryVersion(version), 0);
+  EXPECT_EQ(link.queryVersion(version), VersionResult::VersionReply);
   EXPECT_STREQ(version, "VERSION 2.3.1");
   for (int32_t address = 0; address < 8; ++address) {
     SCOPED_TRACE(address);
@@ -44,10 +44,10 @@ TEST_P(EmulatorLinkTest, EveryReplyAnswersItsOwnCommand) {
     EXPECT_TRUE(link.readEepromByteChecked(address, value));
     EXPECT_EQ(value, eeprom[address]);
   }
-  EXPECT_EQ(link.writeEepromByte(3, 0x5A), 0);
+  EXPECT_EQ(link.writeEepromByte(3, 0x5A), WriteResult::Ok);
   EXPECT_EQ(link.readEepromByte(3), 0x5A);
-  EXPECT_EQ(link.setPttOff(), 0);
-  EXPECT_EQ(link.queryVersion(version), 0);
+  EXPECT_EQ(link.setPttOff(), CommandResult::Ok);
+  EXPECT_EQ(link.queryVersion(version), VersionResult::VersionReply);
   GetCapturedStdout();
   const auto log = emulator->commandLog();
   ASSERT_EQ(log.size(), 13u);
@@ -68,14 +68,14 @@ TEST_P(EmulatorLinkTest, OverlongRepliesAreCutAndTheLinkStaysInStep) {
     EXPECT_TRUE(link.readEepromByteChecked(address, value));
     EXPECT_EQ(value, eeprom[address]);
   }
-  EXPECT_EQ(link.testRogerBeep(), 0);
+  EXPECT_EQ(link.testRogerBeep(), CommandResult::Ok);
   GetCapturedStdout();
 }
 
 TEST_P(EmulatorLinkTest, APulledCableEndsInNoReply) {
   emulator->pullCable();
   CaptureStdout();
-  EXPECT_EQ(link.resetController(), 3);
+  EXPECT_EQ(link.resetController(), CommandResult::NoReply);
   std::string said = GetCapturedStdout();
   EXPECT_NE(said.find("Error during Write-Operation\n"), std::string::npos);
   EXPECT_TRUE(link.hasTimedOut());

@@ -23,16 +23,9 @@ class PortDiscoveryTest : public testing::Test {
   void TearDown() override {
     for (const char* variable : ComVariables) unsetenv(variable);
   }
-  // The machine of the new user: a USB adapter, and the four ttyS nodes every PC has, which
-  // serial core registers with no UART behind them.
+  // The new user's machine, and a virtual console.
   void adapterAndPhantomUarts() const {
-    tree.node("ttyUSB0");
-    tree.sysTty("ttyUSB0", true);
-    tree.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
-    for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
-      tree.node(name);
-      tree.sysTty(name, true, 0);
-    }
+    tree.adapterAndPhantomUarts();
     tree.sysTty("tty1", false);  // a virtual console
     tree.node("tty1");
   }

@@ -15,7 +15,7 @@ TEST(HexTextTest, DigitValuesCoverBothCasesAndLettersBeyondF) {
                {'@', 0},  {'[', 0},  {'`', 0},  {'{', 0},  {'/', 0},  {'\xC4', 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.ch));
-    EXPECT_EQ(hexDigitValue(c.ch), c.value);
+    EXPECT_EQ(fileHexDigitValue(c.ch), c.value);
   }
 }
 

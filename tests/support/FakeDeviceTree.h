@@ -42,5 +42,17 @@ class FakeDeviceTree {
     std::filesystem::create_symlink(target, folder + "/" + name);
   }
 
+  // The machine of the new user: a USB adapter, and the four ttyS nodes every PC has, which
+  // serial core registers with no UART behind them.
+  void adapterAndPhantomUarts() const {
+    node("ttyUSB0");
+    sysTty("ttyUSB0", true);
+    byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
+      node(name);
+      sysTty(name, true, 0);
+    }
+  }
+
   std::string root;
 };

@@ -1,27 +1,19 @@
 // Jobs given from the menu, run against the controller emulator end to end.
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstdlib>
-#include <memory>
 
 #include "UiTestSupport.h"
+#include "session/CommandIds.h"
+#include "tests/support/EmulatorOnPort.h"
 #include "tools/emulator/ControllerEmulator.h"
-#include "ui/CommandIds.h"
 
 namespace {
 
 const QString Received = QStringLiteral("Receiving from AVR successful!");
 const QString Progress = QStringLiteral("Connection established:");
-
-std::unique_ptr<ControllerEmulator> startEmulator(const char* variable, bool paced) {
-  EmulatorConfig config;
-  config.paced = paced;
-  auto emulator = std::make_unique<ControllerEmulator>(config);
-  if (!emulator->start()) return nullptr;
-  setenv(variable, emulator->devicePath().c_str(), 1);
-  return emulator;
-}
 
 QString hexByte(int value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -50,10 +42,11 @@ class DeviceJobsTest : public QObject {
   void portChosenDuringAJobServesTheNextJob();
   void closeDuringReceiveCompletesTheReceive();
   void openDuringAJobIsRefused();
+  void portItemsNameTheirDevicesEachTimeTheMenuOpens();
 };
 
 void DeviceJobsTest::receiveEditSendUpdate() {
-  auto emulator = startEmulator("QUORVANE_COM1", false);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", false);
   QVERIFY(emulator);
   MainWindow window;
   window.show();
@@ -91,8 +84,8 @@ void DeviceJobsTest::portChecksFollowTheChoice() {
 }
 
 void DeviceJobsTest::portChosenDuringAJobServesTheNextJob() {
-  auto com1 = startEmulator("QUORVANE_COM1", true);
-  auto com3 = startEmulator("QUORVANE_COM3", false);
+  auto com1 = emulatorOnPort("QUORVANE_COM1", true);
+  auto com3 = emulatorOnPort("QUORVANE_COM3", false);
   QVERIFY(com1 && com3);
   MainWindow window;
   window.show();
@@ -114,7 +107,7 @@ void DeviceJobsTest::portChosenDuringAJobServesTheNextJob() {
 }
 
 void DeviceJobsTest::closeDuringReceiveCompletesTheReceive() {
-  auto emulator = startEmulator("QUORVANE_COM1", true);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", true);
   QVERIFY(emulator);
   auto bytes = emulator->eeprom();
   bytes[1] = 0x39;  // 1002 = 12345, something the start-up form does not show
@@ -142,7 +135,7 @@ void DeviceJobsTest::openDuringAJobIsRefused() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(":01000100AA54\r\n:00000001FF\r\n");
   file.close();
-  auto emulator = startEmulator("QUORVANE_COM1", true);
+  auto emulator = emulatorOnPort("QUORVANE_COM1", true);
   QVERIFY(emulator);
   MainWindow window;
   window.show();
@@ -153,6 +146,41 @@ void DeviceJobsTest::openDuringAJobIsRefused() {
   QCOMPARE(statusOf(window), QStringLiteral("Busy: AVR-Job is running, please try again later"));
   QVERIFY(waitForStatus(window, Received));
   QVERIFY(textOf(window, 1002) != QStringLiteral("170"));
+}
+
+void DeviceJobsTest::portItemsNameTheirDevicesEachTimeTheMenuOpens() {
+  const char* const variables[] = {"QUORVANE_COM1", "QUORVANE_COM2", "QUORVANE_COM3",
+                                   "QUORVANE_COM4"};
+  for (const char* variable : variables)
+    setenv(variable, (QByteArray("/dev/quorvane-") + variable).constData(), 1);
+  MainWindow window;
+  window.show();
+  QMenu* serial = nullptr;
+  for (QAction* top : window.menu()->actions())
+    if (top->text() == QStringLiteral("Serial")) serial = top->menu();
+  auto* usePort =
+      qobject_cast<QMenu*>(window.action(CommandId::PortCom1)->associatedObjects().value(0));
+  QVERIFY(serial && usePort && usePort != serial);
+  QVERIFY(usePort->toolTipsVisible());
+
+  const int ports[] = {40038, 40039, 40040, 40041};
+  struct Opening {
+    QMenu* menu;
+    const char* com2;
+  } openings[] = {{serial, "/dev/quorvane-first"}, {usePort, "/dev/quorvane-second"}};
+  for (const Opening& opening : openings) {
+    setenv("QUORVANE_COM2", opening.com2, 1);  // the adapter behind Com 2 changed meanwhile
+    opening.menu->popup(QPoint(10, 10));
+    for (int i = 0; i < 4; ++i) {
+      const QString expected = i == 1 ? QString::fromLatin1(opening.com2)
+                                      : QStringLiteral("/dev/quorvane-") + variables[i];
+      QCOMPARE(window.action(ports[i])->toolTip(), expected);
+      QCOMPARE(window.action(ports[i])->statusTip(), expected);
+      QCOMPARE(window.action(ports[i])->text(), QStringLiteral("Com %1").arg(i + 1));
+    }
+    opening.menu->hide();
+  }
+  for (const char* variable : variables) unsetenv(variable);
 }
 
 QTEST_MAIN(DeviceJobsTest)

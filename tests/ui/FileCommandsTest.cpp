@@ -1,51 +1,34 @@
 // Open and Save as through the real file dialog: round trip, cancel, failures, and refusal while
 // a job holds the image.
 #include <QFile>
+#include <QListView>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "UiTestSupport.h"
-#include "image/ImageLock.h"
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
+#include "tests/support/JobHoldingImage.h"
 
 namespace {
 
 const QString BusyText = QStringLiteral("Busy: AVR-Job is running, please try again later");
 
-// Holds imageLock on another thread, as a running job does, until released.
-class JobHoldingImage {
- public:
-  JobHoldingImage()
-      : thread([this] {
-          std::unique_lock job(imageLock);
-          std::unique_lock state(mutex);
-          holding = true;
-          changed.notify_all();
-          changed.wait(state, [this] { return released; });
-        }) {
-    std::unique_lock state(mutex);
-    changed.wait(state, [this] { return holding; });
+// The names the dialog lists in its current folder once name appears there (or after 5 s).
+QStringList listingWith(QFileDialog* dialog, const QString& name) {
+  QStringList names;
+  auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  QElapsedTimer clock;
+  clock.start();
+  while (list && !names.contains(name) && clock.elapsed() < 5000) {
+    QTest::qWait(10);
+    names.clear();
+    const QModelIndex folder = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(folder); ++row)
+      names << list->model()->index(row, 0, folder).data().toString();
   }
-  ~JobHoldingImage() {
-    {
-      std::lock_guard state(mutex);
-      released = true;
-    }
-    changed.notify_all();
-    thread.join();
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false;
-  bool released = false;
-  std::thread thread;
-};
+  return names;
+}
 
 QByteArray imageBytes() {
   return QByteArray(reinterpret_cast<const char*>(eepromImage.bytes), ImageSize);
@@ -71,6 +54,8 @@ class FileCommandsTest : public QObject {
   void openOfUnreadableFileShowsErrorAfterRefresh();
   void saveAsFailureShowsError();
   void fileCommandsRefusedWhileAJobHoldsTheImage();
+  void dialogIsBuiltOnFirstUseAndKept();
+  void filtersShowTheirTextsAndAllFilesListsNamesWithoutDot();
 
  private:
   void saveAs(const QString& path) {
@@ -87,11 +72,13 @@ void FileCommandsTest::saveAsThenOpenRoundTrip() {
   fieldOf(*window, 1002)->setText("4660");
   fieldOf(*window, 1026)->setText("DB0XYZ");
   buttonOf(*window, 1049)->click();
-  onFileDialog([path](QFileDialog* dialog) {
-    dialog->selectNameFilter("(*.*)");
+  bool picked = false;
+  onFileDialog([&picked, path](QFileDialog* dialog) {
+    picked = pickFileFilter(dialog, "(*.*)");
     chooseInFileDialog(dialog, path);
   });
   window->command(CommandId::SaveAs);
+  QVERIFY(picked);
   QVERIFY(QFile::exists(path));
   QVERIFY(!QFile::exists(path + ".eep"));
   QCOMPARE(statusOf(*window), QStringLiteral("Created by Tormalind (Version 2.3.1)"));
@@ -201,6 +188,43 @@ void FileCommandsTest::fileCommandsRefusedWhileAJobHoldsTheImage() {
   }
   saveAs(fresh);  // the job has ended: Save as works again
   QVERIFY(QFile::exists(fresh));
+}
+
+void FileCommandsTest::dialogIsBuiltOnFirstUseAndKept() {
+  QVERIFY(!window->fileDialogIfBuilt());
+  QVERIFY(!window->findChild<QFileDialog*>());
+  onFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+  window->command(CommandId::Open);
+  QFileDialog* first = window->fileDialogIfBuilt();
+  QVERIFY(first);
+  QVERIFY(!first->testOption(QFileDialog::DontUseNativeDialog));  // the platform's where it has one
+  QVERIFY(first->testOption(QFileDialog::DontConfirmOverwrite));
+  QCOMPARE(first->defaultSuffix(), QString());
+  saveAs(dir.filePath("kept.eep"));
+  QCOMPARE(window->fileDialogIfBuilt(), first);
+  QCOMPARE(window->findChildren<QFileDialog*>().size(), 1);
+}
+
+void FileCommandsTest::filtersShowTheirTextsAndAllFilesListsNamesWithoutDot() {
+  for (const char* name : {"plain", "one.eep"}) {
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  QStringList types, eepromListing, allListing;
+  onFileDialog([&](QFileDialog* dialog) {
+    if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < combo->count(); ++i) types << combo->itemText(i);
+    dialog->setDirectory(dir.path());
+    eepromListing = listingWith(dialog, "one.eep");
+    if (pickFileFilter(dialog, "(*.*)")) allListing = listingWith(dialog, "plain");
+    dialog->reject();
+  });
+  window->command(CommandId::Open);
+  QCOMPARE(types, (QStringList{"EEPROM (*.eep)", "(*.*)"}));
+  QVERIFY(eepromListing.contains("one.eep"));
+  QVERIFY(!eepromListing.contains("plain"));
+  QVERIFY(allListing.contains("plain"));
+  QVERIFY(allListing.contains("one.eep"));
 }
 
 QTEST_MAIN(FileCommandsTest)

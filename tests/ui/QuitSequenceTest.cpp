@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "UiTestSupport.h"
-#include "ui/CommandIds.h"
+#include "session/CommandIds.h"
 
 using Closer = std::function<void(QPointer<MainWindow>&)>;
 Q_DECLARE_METATYPE(Closer)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,6 +57,23 @@ inline bool waitForStatusPrefix(const MainWindow& window, const QString& prefix,
     if (clock.elapsed() > limitMs) return false;
     QTest::qWait(1);
   }
+  return true;
+}
+
+// The tests drive Qt's own file dialog, whatever platform theme the machine has; the program
+// itself uses the platform's dialog where there is one.
+inline const bool WidgetFileDialogs = [] {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  return true;
+}();
+
+// Picks the filter the dialog shows as text, as the user does in its file type list.
+inline bool pickFileFilter(QFileDialog* dialog, const QString& text) {
+  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  const int index = types ? types->findText(text) : -1;
+  if (index < 0) return false;
+  types->setCurrentIndex(index);
+  emit types->activated(index);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/emulator/EmulatorProtocol.h"
 
+#include "device/HexDigits.h"
+
 namespace {
 
 // The value of one hex digit, -1 for anything else. Both cases, as firmware parsers often are.
@@ -18,8 +20,9 @@ int hexByte(std::string_view text) {
 }
 
 std::string twoHexDigits(uint8_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return {digits[value >> 4], digits[value & 0x0F]};
+  char digits[2];
+  putHexDigits(value, 2, digits);
+  return {digits, sizeof digits};
 }
 
 bool isPlainCommand(std::string_view line) {

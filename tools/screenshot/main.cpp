@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "session/CommandIds.h"
 #include "tools/emulator/ControllerEmulator.h"
-#include "ui/CommandIds.h"
 #include "ui/MainWindow.h"
 
 namespace {

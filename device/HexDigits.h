@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The one writer of upper-case hex digits: commands to the controller, Intel HEX records, the
+// emulator's replies. Writes count digits of the low 4 * count bits of value, most significant
+// first, with leading zeros and without a NUL; returns the position behind the last digit.
+// Header only, so that the emulator uses it without linking the device library.
+inline char* putHexDigits(uint32_t value, int32_t count, char* out) {
+  constexpr char Digits[] = "0123456789ABCDEF";
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t shift = 4 * (count - 1 - i);
+    // Digits above the value's 32 bits are leading zeros.
+    out[i] = shift < 32 ? Digits[(value >> shift) & 0xFu] : '0';
+  }
+  return out + count;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "session/FileChoice.h"
+#include "session/SessionWindow.h"
+#include "worker/JobWorker.h"
+#include "worker/SelectedPort.h"
+
+// The window's rules without the drawing: the start-up, what each command does, the file
+// commands, the form's wiring and the quit. It owns the worker and the selected port. Everything
+// here runs on the window's thread; the window shows, reads its widgets and carries the worker's
+// seam calls over to that thread.
+class Session {
+ public:
+  explicit Session(SessionWindow& window);
+  // Stops the worker, letting a job under way finish; a job that waits for the window's thread
+  // (the form copies) needs quit() first, which serves it.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // StatusLine target, credit line, title, zeroed form, worker; the menu last, so that no
+  // command can arrive before the worker runs.
+  void start();
+
+  // A command as the menu, the keyboard or a control gives it; unknown ids do nothing.
+  void command(int32_t id);
+  // Open and Save as after their dialog: never while a job holds the image.
+  void openFile(const std::string& path);
+  void saveFileAs(const std::string& path);
+  // Ends the worker, a job under way first, while serve keeps the seam served; then ends the
+  // window. Safe to run again; a run given while one waits does nothing.
+  void quit(SeamServer& serve);
+  bool isQuitting() const { return quitting; }
+
+  // The form's side of the seam, on the window's thread.
+  void showImage(const char* versionReply);
+  void storeForm();
+  void updateToneReadouts();
+
+  const JobWorker& jobWorker() const { return worker; }
+  // The port name the next job opens ("COM1" at start).
+  std::string portName() const;
+
+ private:
+  void zeroForm();
+  void chooseFile(FileDialogKind kind);
+  void choosePort(int32_t commandId);
+  void showPortChoice(int32_t commandId);
+  void radioPairClick(int32_t id);
+  int32_t fieldNumber(int32_t id) const;
+
+  SessionWindow& window;
+  SelectedPort selectedPort;
+  FileChoice fileChoice;
+  bool started = false;
+  bool quitting = false;
+  // Declared after what it points to, and stopped in the destructor's body before any member
+  // goes away: it reads selectedPort and calls the window until it has ended.
+  JobWorker worker;
+};
