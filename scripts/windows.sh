@@ -177,7 +177,7 @@ step_build() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQUORVANE_HOST_EMULATOR="$build/host/tools/emulator/quorvane-emulator" \
-    > "$build/cross.configure.log" || { cat "$build/cross.configure.log"; exit 1; }
+    -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" > "$build/cross.configure.log" || { cat "$build/cross.configure.log"; exit 1; }
   cmake --build "$build/cross" -j "$jobs"
 }
 

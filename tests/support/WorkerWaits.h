@@ -22,7 +22,6 @@ inline bool eventually(const std::function<bool()>& done) {
 inline bool runJobToEnd(JobWorker& worker, JobCode code, uint32_t codes = 1) {
   const uint32_t target = worker.finishedCodes() + codes;
   worker.submit(code);
-  return eventually([&] {
-    return worker.finishedCodes() >= target && worker.pendingCode() == JobCode::None;
-  });
+  return eventually(
+      [&] { return worker.finishedCodes() >= target && worker.pendingCode() == JobCode::None; });
 }

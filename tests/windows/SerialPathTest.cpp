@@ -63,8 +63,8 @@ class WindowsSerialPath : public ::testing::Test {
   }
 
   void runJob(JobCode code, uint32_t codes = 1) {
-    ASSERT_TRUE(runJobToEnd(worker, code, codes)) << "job " << static_cast<int>(code)
-                                                  << " did not finish";
+    ASSERT_TRUE(runJobToEnd(worker, code, codes))
+        << "job " << static_cast<int>(code) << " did not finish";
   }
 
   RecordingWindow window;

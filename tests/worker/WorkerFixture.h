@@ -59,8 +59,8 @@ class WorkerTest : public ::testing::Test {
   // Submits code and waits until the worker has finished `codes` more codes (a successful send
   // is two: the send and the reset it queues) and nothing is left pending.
   void runJob(JobCode code, uint32_t codes = 1) {
-    ASSERT_TRUE(runJobToEnd(worker, code, codes)) << "job " << static_cast<int>(code)
-                                                  << " did not finish";
+    ASSERT_TRUE(runJobToEnd(worker, code, codes))
+        << "job " << static_cast<int>(code) << " did not finish";
   }
 
   // Runs code against a controller whose settings are changed for that job only.
