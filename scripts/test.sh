@@ -12,7 +12,7 @@ export QUORVANE_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan-qt.supp
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 run_build() {  # name, ctest arguments..., -- cmake arguments...
   local name=$1; shift
