@@ -9,8 +9,8 @@ set(QUORVANE_APP_ID org.quorvane.quorvane)
 set(quorvane_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(quorvane_generated ${CMAKE_BINARY_DIR}/packaging)
 
-set(quorvane_programs quorvane-emulator)
-foreach(program quorvane quorvane-cli)
+set(quorvane_programs)
+foreach(program quorvane-emulator quorvane quorvane-cli)  # the Windows build has the window alone
   if(TARGET ${program})
     list(APPEND quorvane_programs ${program})
   endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Quorvane needs on Debian 12 (apt-get, with sudo
-# when not root). Installs only what is missing.
+# when not root). Installs only what is missing. Package names given as arguments join the list.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord python3-intelhex fonts-dejavu-core
   help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
+  "$@"
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
 #include "tools/emulator/EepromHexFile.h"
 
 namespace {
@@ -13,16 +13,18 @@ namespace {
 class EepromHexFileLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/emulator-eep-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    path = name;
+    dir = makeTempDir("emulator-eep-");
+    ASSERT_FALSE(dir.empty());
+    path = (dir / "config.eep").string();
     bytes.fill(0xFF);
   }
-  void TearDown() override { std::remove(path.c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
   void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+  std::filesystem::path dir;
   std::string path;
   std::array<uint8_t, 256> bytes{};
 };

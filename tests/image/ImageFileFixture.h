@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,14 +10,14 @@
 #include <vector>
 
 #include "image/EepromImage.h"
+#include "tests/support/TempDir.h"
 
 // A fresh directory per test for the files it writes and reads.
 class ImageFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "quorvane-image-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = makeTempDir("quorvane-image-");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     std::error_code ignored;

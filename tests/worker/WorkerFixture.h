@@ -12,22 +12,13 @@
 
 #include "image/EepromImage.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/WorkerWaits.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "worker/JobWorker.h"
 
 inline constexpr const char* VersionError =
     "Error getting Version-ID from AVR! Is the AVR connected?";
 inline constexpr const char* MissingPort = "/nonexistent/quorvane-tty";
-
-// The test's own wait: polls until done() holds, for at most a generous deadline.
-inline bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 inline int countOf(const std::vector<std::string>& lines, const std::string& text) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), text));
@@ -68,12 +59,8 @@ class WorkerTest : public ::testing::Test {
   // Submits code and waits until the worker has finished `codes` more codes (a successful send
   // is two: the send and the reset it queues) and nothing is left pending.
   void runJob(JobCode code, uint32_t codes = 1) {
-    const uint32_t target = worker.finishedCodes() + codes;
-    worker.submit(code);
-    ASSERT_TRUE(eventually([&] {
-      return worker.finishedCodes() >= target && worker.pendingCode() == JobCode::None;
-    })) << "job "
-        << static_cast<int>(code) << " did not finish";
+    ASSERT_TRUE(runJobToEnd(worker, code, codes))
+        << "job " << static_cast<int>(code) << " did not finish";
   }
 
   // Runs code against a controller whose settings are changed for that job only.
