@@ -122,31 +122,34 @@ void JobWorker::showFailure(const char* format, int32_t address) {
   showStatus(text);
 }
 
-// Opens the selected port and accepts only a supported controller. A transfer closes the port
-// again on every failure; a command job leaves it open.
-bool JobWorker::openAndCheckVersion(bool transfer) {
-  char portName[SelectedPort::Capacity];
-  selectedPort->get(portName);
+bool openAndCheckVersion(const char* portName, char (&reply)[20], WindowSeam& window,
+                         bool transfer) {
   if (eepromImage.open(portName) != 0) {
     // Without it the StatusLine would keep the last job's text, perhaps a success.
     char text[640];
     describeOpenFailure(portName, eepromImage, text);
-    showStatus(text);
+    window.setItemText(StatusLineId, text);
     return false;
   }
-  if (eepromImage.queryVersion(versionReply) != VersionResult::VersionReply) {
+  if (eepromImage.queryVersion(reply) != VersionResult::VersionReply) {
     if (transfer) {
-      showStatus("Error getting Version-ID from AVR! Is the AVR connected?");
+      window.setItemText(StatusLineId, "Error getting Version-ID from AVR! Is the AVR connected?");
       eepromImage.close();
     }
     return false;
   }
-  if (acceptVersion(versionReply, *window) == 0) {
-    reportUnsupportedVersion(versionReply, *window);
+  if (acceptVersion(reply, window) == 0) {
+    reportUnsupportedVersion(reply, window);
     if (transfer) eepromImage.close();
     return false;
   }
   return true;
+}
+
+bool JobWorker::openAndCheckVersion(bool transfer) {
+  char portName[SelectedPort::Capacity];
+  selectedPort->get(portName);
+  return ::openAndCheckVersion(portName, versionReply, *window, transfer);
 }
 
 void JobWorker::runTransfer(JobCode code) {
