@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "form/FormValues.h"
 #include "form/ParameterTable.h"
 
 namespace {
@@ -62,21 +63,6 @@ bool isPrintableAscii(const std::string& text) {
   return true;
 }
 
-// One byte per character, 0 in the positions after a shorter text, as the form stores it.
-void storeChars(const std::string& text, const ParameterRow& row, EepromImage& image) {
-  for (int32_t i = 0; i < row.width; ++i) {
-    const auto index = static_cast<size_t>(i);
-    image.setU8(row.offset + i, index < text.size() ? static_cast<unsigned char>(text[index]) : 0);
-  }
-}
-
-void storeNumber(long long value, const ParameterRow& row, EepromImage& image) {
-  const auto number = static_cast<int32_t>(value);
-  if (row.width == 1) image.setU8(row.offset, number);
-  if (row.width == 2) image.setU16(row.offset, number);
-  if (row.width == 4) image.setU32(row.offset, number);
-}
-
 void storeBit(int32_t offset, int32_t bit, bool set, EepromImage& image) {
   const int32_t bits = image.getU8(offset);
   image.setU8(offset, set ? bits | (1 << bit) : bits & ~(1 << bit));
@@ -103,7 +89,7 @@ bool assign(const Target& target, const std::string& value, EepromImage* image) 
   const ParameterRow& row = *target.row;
   if (row.kind == ParameterKind::Chars) {
     if (value.size() > static_cast<size_t>(row.width) || !isPrintableAscii(value)) return false;
-    if (image != nullptr) storeChars(value, row, *image);
+    if (image != nullptr) charsToImage(value, row, *image);
     return true;
   }
   long long number = 0;
@@ -111,7 +97,7 @@ bool assign(const Target& target, const std::string& value, EepromImage* image) 
   long long high = 0;
   numberRange(row, low, high);
   if (!parseNumber(value, number) || number < low || number > high) return false;
-  if (image != nullptr) storeNumber(number, row, *image);
+  if (image != nullptr) numberToImage(static_cast<int32_t>(number), row, *image);
   return true;
 }
 

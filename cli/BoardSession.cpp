@@ -5,9 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "device/SupportedVersions.h"
-#include "worker/OpenFailureText.h"
-
 namespace {
 
 constexpr int32_t NoAddress = -1;
@@ -73,23 +70,9 @@ bool BoardSession::checkVersion(std::string& reply) {
   char text[20] = {};
   char portName[SelectedPort::Capacity];
   port.get(portName);
-  if (eepromImage.open(portName) != 0) {
-    char failure[640];
-    describeOpenFailure(portName, eepromImage, failure);
-    setItemText(StatusLineId, failure);
-    return false;
-  }
-  const bool answered = eepromImage.queryVersion(text) == VersionResult::VersionReply;
-  reply = text;
+  if (!openAndCheckVersion(portName, text, *this, true)) return false;
   eepromImage.close();
-  if (!answered) {
-    setItemText(StatusLineId, VersionMissing);
-    return false;
-  }
-  if (acceptVersion(text, *this) == 0) {
-    reportUnsupportedVersion(text, *this);
-    return false;
-  }
+  reply = text;
   return true;
 }
 

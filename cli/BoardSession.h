@@ -57,5 +57,3 @@ class BoardSession : public WindowSeam {
 // The texts by which the jobs end well.
 inline constexpr const char* ReceiveSucceeded = "Receiving from AVR successful!";
 inline constexpr const char* SendSucceeded = "Sending to AVR successful!";
-inline constexpr const char* VersionMissing =
-    "Error getting Version-ID from AVR! Is the AVR connected?";

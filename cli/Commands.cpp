@@ -179,7 +179,7 @@ int showPorts() {
   printResult(devices.empty() ? "Serial devices found: none" : "Serial devices found:");
   for (const std::string& device : devices) printResult(("  " + device).c_str());
   for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
-    const std::string device = portDevicePath(port);
+    const std::string device = portDevicePath(port, devices);
     std::string line = std::string(port) + "  " + (device.empty() ? "(no device)" : device);
     const std::string variable = std::string("QUORVANE_") + port;
     const char* configured = std::getenv(variable.c_str());

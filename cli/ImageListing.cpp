@@ -11,19 +11,9 @@
 
 namespace {
 
-struct ReadoutName {
-  const char* key;
-  const char* label;
-  const char* unit;
-};
-constexpr ReadoutName RogerBeepReadouts[2] = {
-    {"roger_beep_frequency", "RogerBeep Frequenz", "Hz"},
-    {"roger_beep_duration", "RogerBeep Dauer", "ms"},
-};
-constexpr ReadoutName MorseReadouts[2] = {
-    {"morse_dot_frequency", "Morse-Punkt Frequenz", "Hz"},
-    {"morse_dot_duration", "Morse-Punkt Dauer", "ms"},
-};
+// The readouts' keys: frequency, then duration.
+constexpr const char* RogerBeepKeys[2] = {"roger_beep_frequency", "roger_beep_duration"};
+constexpr const char* MorseKeys[2] = {"morse_dot_frequency", "morse_dot_duration"};
 
 std::string joined(const char* group, const char* caption) {
   return std::string(group) + " " + caption;
@@ -46,16 +36,14 @@ void addFlagEntries(const ParameterRow& row, const FormValues& form, std::vector
 }
 
 // The readouts as the calculator computes them from the form's texts.
-void addReadouts(const ToneFields& tone, const ReadoutName (&names)[2], const FormValues& form,
+void addReadouts(const ToneFields& tone, const char* const (&keys)[2], const FormValues& form,
                  std::vector<Entry>& entries) {
   auto number = [&form](int32_t id) { return numberFromText(form.texts.at(id)); };
   const ToneReadout readout =
       computeToneReadout(number(tone.halfPeriodId), number(tone.controlId), number(tone.countId),
                          number(CrystalFieldId), tone.offText);
-  entries.push_back(
-      {names[0].key, names[0].label, readout.frequency, names[0].unit, EntryKind::Readout});
-  entries.push_back(
-      {names[1].key, names[1].label, readout.duration, names[1].unit, EntryKind::Readout});
+  entries.push_back({keys[0], tone.frequencyLabel, readout.frequency, "Hz", EntryKind::Readout});
+  entries.push_back({keys[1], tone.durationLabel, readout.duration, "ms", EntryKind::Readout});
 }
 
 // A character field's text with every byte that is not printable ASCII as \xNN, so that no
@@ -173,8 +161,8 @@ std::vector<Entry> listImage(const EepromImage& image) {
         break;
     }
   }
-  addReadouts(RogerBeepTone, RogerBeepReadouts, form, entries);
-  addReadouts(MorseTone, MorseReadouts, form, entries);
+  addReadouts(RogerBeepTone, RogerBeepKeys, form, entries);
+  addReadouts(MorseTone, MorseKeys, form, entries);
   return entries;
 }
 

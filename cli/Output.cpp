@@ -8,8 +8,12 @@ Output output;
 void separateDiagnostics(bool showDiagnostics) {
   std::fflush(stdout);
   const int resultFd = ::dup(STDOUT_FILENO);
-  std::FILE* results = resultFd >= 0 ? ::fdopen(resultFd, "w") : nullptr;
-  if (results == nullptr) return;  // keep everything on standard output rather than lose it
+  if (resultFd < 0) return;  // keep everything on standard output rather than lose it
+  std::FILE* results = ::fdopen(resultFd, "w");
+  if (results == nullptr) {
+    ::close(resultFd);
+    return;
+  }
   const int target = showDiagnostics ? ::dup(STDERR_FILENO) : ::open("/dev/null", O_WRONLY);
   const bool redirected = target >= 0 && ::dup2(target, STDOUT_FILENO) >= 0;
   if (target >= 0) ::close(target);

@@ -26,18 +26,38 @@ std::vector<std::string> findSerialDevices(const std::string& root) {
 #endif
 }
 
+namespace {
+
+// $QUORVANE_COMn for number n, or nullptr when it is unset or empty.
+const char* configuredDevice(int number) {
+  char variable[] = "QUORVANE_COM0";
+  variable[sizeof variable - 2] = static_cast<char>('0' + number);
+  const char* configured = std::getenv(variable);
+  return configured != nullptr && configured[0] != '\0' ? configured : nullptr;
+}
+
+}  // namespace
+
+std::string portDevicePath(const char* portName, const std::vector<std::string>& found) {
+#ifdef _WIN32
+  (void)found;
+  return portName;
+#else
+  const int number = comPortNumber(portName);
+  if (number == 0) return portName;
+  if (const char* configured = configuredDevice(number)) return configured;
+  return static_cast<size_t>(number) <= found.size() ? found[number - 1] : std::string();
+#endif
+}
+
 std::string portDevicePath(const char* portName, const std::string& root) {
 #ifdef _WIN32
   (void)root;
   return portName;
 #else
   const int number = comPortNumber(portName);
-  if (number == 0) return portName;
-  char variable[] = "QUORVANE_COM0";
-  variable[sizeof variable - 2] = static_cast<char>('0' + number);
-  const char* configured = std::getenv(variable);
-  if (configured != nullptr && configured[0] != '\0') return configured;
-  std::vector<std::string> devices = findSerialDevices(root);
-  return static_cast<size_t>(number) <= devices.size() ? devices[number - 1] : std::string();
+  // Searched only when the n-th device found is the answer.
+  const bool searches = number != 0 && configuredDevice(number) == nullptr;
+  return portDevicePath(portName, searches ? findSerialDevices(root) : std::vector<std::string>());
 #endif
 }

@@ -12,6 +12,8 @@ std::vector<std::string> findSerialDevices(const std::string& root = "/");
 // n-th device found, else "" (no device); any other name as it stands. On Windows every name
 // stands as it is.
 std::string portDevicePath(const char* portName, const std::string& root = "/");
+// The same from the devices a findSerialDevices call found: one search for several names.
+std::string portDevicePath(const char* portName, const std::vector<std::string>& found);
 
 // 1 to 4 for "COM1" to "COM4" exactly, else 0.
 int comPortNumber(const char* portName);

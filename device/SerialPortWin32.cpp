@@ -15,18 +15,18 @@ HANDLE handleOf(const SerialPort& port) {
   return static_cast<HANDLE>(port.portHandle);
 }
 
-int32_t failOpen(SerialPort& port, int32_t result) {
-  port.openError = GetLastError();  // kept for the StatusLine
+// Keeps the system's error for the StatusLine before the diagnostic is written (writing it may
+// change the error), writes diagnostic or else the error code, and closes the port.
+int32_t failOpen(SerialPort& port, int32_t result, const char* diagnostic = nullptr) {
+  port.openError = GetLastError();
+  if (diagnostic != nullptr) {
+    writeDiagnostic(diagnostic);
+  } else {
+    writeErrorCode(port.openError);
+  }
   CloseHandle(handleOf(port));
   port.portHandle = nullptr;
   return result;
-}
-
-int32_t failOpenWithCode(SerialPort& port, int32_t result) {
-  const DWORD error = GetLastError();
-  writeErrorCode(error);
-  SetLastError(error);
-  return failOpen(port, result);
 }
 
 }  // namespace
@@ -46,23 +46,21 @@ int32_t SerialPort::open(const char* portName) {
 
   DCB control{};
   control.DCBlength = sizeof(control);
-  if (!GetCommState(handle, &control)) return failOpenWithCode(*this, 2);
+  if (!GetCommState(handle, &control)) return failOpen(*this, 2);
   control.BaudRate = CBR_4800;
   control.ByteSize = 8;
   control.Parity = NOPARITY;
   control.StopBits = ONESTOPBIT;
-  if (!SetCommState(handle, &control)) return failOpenWithCode(*this, 3);
+  if (!SetCommState(handle, &control)) return failOpen(*this, 3);
   writeLineSettings();
 
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle, &timeouts)) {
-    writeDiagnostic("Error during GetCommTimeouts\n");
-    return failOpen(*this, 4);
+    return failOpen(*this, 4, "Error during GetCommTimeouts\n");
   }
   timeouts.ReadTotalTimeoutConstant = ReadTimeoutMs;
   if (!SetCommTimeouts(handle, &timeouts)) {
-    writeDiagnostic("Error during SetCommTimeouts\n");
-    return failOpen(*this, 5);
+    return failOpen(*this, 5, "Error during SetCommTimeouts\n");
   }
   writeReadTimeout();
   isOpen = true;

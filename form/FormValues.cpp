@@ -33,15 +33,6 @@ std::string charsFromImage(const EepromImage& image, const ParameterRow& row) {
   return text;
 }
 
-// One byte per character, 0 bytes after a shorter text; characters beyond the field are dropped.
-void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& image) {
-  for (int32_t i = 0; i < row.width; ++i) {
-    auto index = static_cast<size_t>(i);
-    int32_t byte = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
-    image.setU8(row.offset + i, byte);
-  }
-}
-
 void levelsToForm(int32_t bits, FormValues& form) {
   for (const LevelPair& pair : LevelPairs) {
     bool high = (bits >> pair.bit) & 1;
@@ -79,7 +70,16 @@ std::string numberFromImage(const EepromImage& image, const ParameterRow& row) {
   return numberToText(static_cast<int32_t>(image.getU32(row.offset)));
 }
 
-// Keeps the low bytes of the value: negative values store their two's complement.
+}  // namespace
+
+void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& image) {
+  for (int32_t i = 0; i < row.width; ++i) {
+    auto index = static_cast<size_t>(i);
+    int32_t byte = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
+    image.setU8(row.offset + i, byte);
+  }
+}
+
 void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image) {
   auto bits = static_cast<uint32_t>(value);
   if (row.width == 1) {
@@ -90,8 +90,6 @@ void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image) {
     image.setU32(row.offset, value);
   }
 }
-
-}  // namespace
 
 void imageToFormValues(const EepromImage& image, FormValues& form) {
   for (const ParameterRow& row : ParameterTable) {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include "form/ParameterTable.h"
 #include "image/EepromImage.h"
 
 // The form's controls as plain values: the text of every edit field and the state of every radio
@@ -21,3 +23,9 @@ void formValuesToImage(const FormValues& form, EepromImage& image);
 // The form as the window sets it up at start-up: "0" in every edit field, every level High, every
 // feature switch off.
 FormValues startupFormValues();
+
+// One field of the image through its setters. Text: one byte per character, 0 bytes after a
+// shorter text, characters beyond the field dropped. Number: the low bytes of the value, negative
+// values as their two's complement.
+void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& image);
+void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image);

@@ -12,7 +12,8 @@ struct ToneReadout {
 // p, half-period count n and the crystal frequency f.
 ToneReadout computeToneReadout(int32_t h, int32_t p, int32_t n, int32_t f, const char* offText);
 
-// The tone readouts: control ids and the source fields they are computed from.
+// The tone readouts: control ids, the source fields they are computed from, and their labels
+// (the frequency in Hz, the duration in ms).
 struct ToneFields {
   int32_t halfPeriodId;  // H
   int32_t controlId;     // P
@@ -20,7 +21,11 @@ struct ToneFields {
   int32_t frequencyOutId;
   int32_t durationOutId;
   const char* offText;
+  const char* frequencyLabel;
+  const char* durationLabel;
 };
 inline constexpr int32_t CrystalFieldId = 1043;  // F of both tones
-inline constexpr ToneFields RogerBeepTone{1010, 1011, 1012, 1025, 1027, "RB disabled"};
-inline constexpr ToneFields MorseTone{1034, 1035, 1036, 1038, 1039, "Morse disabled"};
+inline constexpr ToneFields RogerBeepTone{
+    1010, 1011, 1012, 1025, 1027, "RB disabled", "RogerBeep Frequenz", "RogerBeep Dauer"};
+inline constexpr ToneFields MorseTone{
+    1034, 1035, 1036, 1038, 1039, "Morse disabled", "Morse-Punkt Frequenz", "Morse-Punkt Dauer"};

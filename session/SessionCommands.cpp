@@ -52,11 +52,15 @@ const PortCommand* portCommandOf(int32_t id) {
   return nullptr;
 }
 
-std::string portItemTip(int32_t commandId, const std::string& root) {
+std::string portItemTip(int32_t commandId, const std::vector<std::string>& found) {
   const PortCommand* port = portCommandOf(commandId);
   if (!port) return {};
-  const std::string device = portDevicePath(port->portName, root);
+  const std::string device = portDevicePath(port->portName, found);
   return device.empty() ? "no device" : device;
+}
+
+std::string portItemTip(int32_t commandId, const std::string& root) {
+  return portItemTip(commandId, findSerialDevices(root));
 }
 
 bool isToneSource(int32_t id) {

@@ -91,10 +91,10 @@ struct ReadoutPlacement {
 };
 
 constexpr ReadoutPlacement Readouts[] = {
-    {RogerBeepTone.frequencyOutId, "RogerBeep Frequenz", 139, 138, 51, "Hz", 363, 141},
-    {RogerBeepTone.durationOutId, "RogerBeep Dauer", 154, 153, 51, "ms", 363, 154},
-    {MorseTone.frequencyOutId, "Morse-Punkt Frequenz", 326, 325, 56, "Hz", 367, 328},
-    {MorseTone.durationOutId, "Morse-Punkt Dauer", 341, 340, 56, "ms", 368, 341},
+    {RogerBeepTone.frequencyOutId, RogerBeepTone.frequencyLabel, 139, 138, 51, "Hz", 363, 141},
+    {RogerBeepTone.durationOutId, RogerBeepTone.durationLabel, 154, 153, 51, "ms", 363, 154},
+    {MorseTone.frequencyOutId, MorseTone.frequencyLabel, 326, 325, 56, "Hz", 367, 328},
+    {MorseTone.durationOutId, MorseTone.durationLabel, 341, 340, 56, "ms", 368, 341},
 };
 
 void addToneReadouts(std::vector<ControlPlacement>& out) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "device/PortDiscovery.h"
 #include "form/ParameterTable.h"
 #include "session/CommandIds.h"
 #include "session/SessionCommands.h"
@@ -156,8 +157,9 @@ void MainWindow::attachMenu() {
 
 // Each Use Port item names the device its port stands for now.
 void MainWindow::showPortTips() {
+  const std::vector<std::string> found = findSerialDevices();
   for (const PortCommand& port : PortCommands) {
-    const QString tip = QString::fromLocal8Bit(portItemTip(port.commandId).c_str());
+    const QString tip = QString::fromLocal8Bit(portItemTip(port.commandId, found).c_str());
     action(port.commandId)->setToolTip(tip);
     action(port.commandId)->setStatusTip(tip);
   }

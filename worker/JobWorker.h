@@ -68,3 +68,10 @@ class JobWorker {
   std::atomic<uint32_t> finished{0};
   char versionReply[20] = {};
 };
+
+// Opens portName on the global image and accepts only a supported controller; reply then holds
+// the version reply. On a failure window's StatusLine tells why, except for a command job's
+// failed version query. A transfer closes the port again on every failure; a command job leaves
+// it open.
+bool openAndCheckVersion(const char* portName, char (&reply)[20], WindowSeam& window,
+                         bool transfer);

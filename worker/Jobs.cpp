@@ -1,8 +1,6 @@
 // The jobs the worker runs: the three transfers and the seven plain commands.
 #include <cstdio>
-#include <cstring>
 
-#include "device/PortOpenFailure.h"
 #include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
@@ -49,51 +47,6 @@ const CommandJob* findCommandJob(JobCode code) {
   return nullptr;
 }
 
-// What went wrong and what the user can do about it.
-void describeCause(const SerialPort& port, char (&cause)[192]) {
-  const OpenFailure failure = explainOpenFailure(port);
-  switch (failure.cause) {
-    case OpenFailureCause::NoDevice:
-      std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
-                    port.devicePath[0] == '\0' ? "no serial device found" : "no such device");
-      return;
-    case OpenFailureCause::PermissionDenied:
-      if (failure.ownerGroup[0] != '\0') {
-        std::snprintf(cause, sizeof cause,
-                      "permission denied! Add the user to group %s, then log in again",
-                      failure.ownerGroup);
-      } else {
-        std::snprintf(cause, sizeof cause, "permission denied! Ask the administrator for access");
-      }
-      return;
-    case OpenFailureCause::InUse:
-      std::snprintf(cause, sizeof cause, "in use by another program!");
-      return;
-    case OpenFailureCause::NotASerialPort:
-      std::snprintf(cause, sizeof cause, "not a serial port!");
-      return;
-    case OpenFailureCause::Other:
-      std::snprintf(cause, sizeof cause, "%s!", failure.systemText);
-      return;
-  }
-}
-
-}  // namespace
-
-void describeOpenFailure(const char* portName, const SerialPort& port, char (&text)[640]) {
-  char cause[192];
-  describeCause(port, cause);
-  if (port.devicePath[0] == '\0') {
-    std::snprintf(text, sizeof text, "Error opening %s (no device): %s", portName, cause);
-  } else if (std::strcmp(port.devicePath, portName) == 0) {  // a path, or COMn on Windows
-    std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
-  } else {
-    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, port.devicePath, cause);
-  }
-}
-
-namespace {
-
 bool isTransfer(JobCode code) {
   return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;
 }
@@ -122,31 +75,34 @@ void JobWorker::showFailure(const char* format, int32_t address) {
   showStatus(text);
 }
 
-// Opens the selected port and accepts only a supported controller. A transfer closes the port
-// again on every failure; a command job leaves it open.
-bool JobWorker::openAndCheckVersion(bool transfer) {
-  char portName[SelectedPort::Capacity];
-  selectedPort->get(portName);
+bool openAndCheckVersion(const char* portName, char (&reply)[20], WindowSeam& window,
+                         bool transfer) {
   if (eepromImage.open(portName) != 0) {
     // Without it the StatusLine would keep the last job's text, perhaps a success.
     char text[640];
     describeOpenFailure(portName, eepromImage, text);
-    showStatus(text);
+    window.setItemText(StatusLineId, text);
     return false;
   }
-  if (eepromImage.queryVersion(versionReply) != VersionResult::VersionReply) {
+  if (eepromImage.queryVersion(reply) != VersionResult::VersionReply) {
     if (transfer) {
-      showStatus("Error getting Version-ID from AVR! Is the AVR connected?");
+      window.setItemText(StatusLineId, "Error getting Version-ID from AVR! Is the AVR connected?");
       eepromImage.close();
     }
     return false;
   }
-  if (acceptVersion(versionReply, *window) == 0) {
-    reportUnsupportedVersion(versionReply, *window);
+  if (acceptVersion(reply, window) == 0) {
+    reportUnsupportedVersion(reply, window);
     if (transfer) eepromImage.close();
     return false;
   }
   return true;
+}
+
+bool JobWorker::openAndCheckVersion(bool transfer) {
+  char portName[SelectedPort::Capacity];
+  selectedPort->get(portName);
+  return ::openAndCheckVersion(portName, versionReply, *window, transfer);
 }
 
 void JobWorker::runTransfer(JobCode code) {

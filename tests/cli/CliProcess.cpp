@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +15,14 @@ extern char** environ;
 
 namespace {
 
-// Reads both descriptors to their end, whichever the child fills first.
-void drain(int outFd, int errFd, CliRun& run) {
+// Reads both descriptors to their end, whichever the child fills first; false when the child
+// stayed silent too long without ending them.
+bool drain(int outFd, int errFd, CliRun& run) {
   pollfd watched[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open = 2;
   while (open > 0) {
-    if (poll(watched, 2, 20000) <= 0) return;  // a hung child fails the test, not the suite
+    if (poll(watched, 2, 20000) <= 0) return false;
     for (int i = 0; i < 2; ++i) {
       if (watched[i].fd < 0 || watched[i].revents == 0) continue;
       char buffer[4096];
@@ -33,6 +35,7 @@ void drain(int outFd, int errFd, CliRun& run) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -70,7 +73,8 @@ CliRun runCli(const std::vector<std::string>& arguments, bool stderrTerminal) {
   ::close(outPipe[1]);
   ::close(errWrite);
   if (spawned == 0) {
-    drain(outPipe[0], errRead, run);
+    // A hung child fails the test, not the suite.
+    if (!drain(outPipe[0], errRead, run)) kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
