@@ -22,7 +22,8 @@ class LineChannel : public SerialPort {
 inline constexpr int32_t LineFeedWaitMs = 10;
 // A reply line must end within LineByteLimit bytes and LineTimeLimitMs of its first byte (the
 // byte that passes the limit fails it, so a slow line may take one read time-out more). A full
-// line of that length takes 208 ms at 4800 baud; a device that never sends a line end (another
-// baud rate, another device) fails here instead of holding the worker forever.
+// line of that length takes 208 ms at 4800 baud; the time limit leaves room for a busy machine
+// and a USB adapter's latency. A device that never sends a line end (another baud rate, another
+// device) fails here instead of holding the worker forever.
 inline constexpr int32_t LineByteLimit = 100;
-inline constexpr int32_t LineTimeLimitMs = 250;
+inline constexpr int32_t LineTimeLimitMs = 1000;

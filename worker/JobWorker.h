@@ -24,10 +24,10 @@ class JobWorker {
   void submit(JobCode code);
   // Submits Quit and waits without time-out until the thread has ended, that is until the job
   // under way has run to its end. Every wait of a job is bounded: one exchange takes at most
-  // 1.8 s (flush 0.25 s, command write 0.27 s, reply 1.26 s: first byte 0.5 s, line 0.25 s, one
+  // 2.6 s (flush 0.25 s, command write 0.27 s, reply 2.01 s: first byte 0.5 s, line 1 s, one
   // read time-out past the line's bound), a transfer at most 53 exchanges, so the wait ends
-  // within 95 s. A line that stays silent or never ends fails its exchange and ends a transfer
-  // at once: then the wait is under 2 s.
+  // within 140 s. A line that stays silent or never ends fails its exchange and ends a transfer
+  // at once: then the wait is under 3 s.
   void stop();
   // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }

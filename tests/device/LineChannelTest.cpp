@@ -156,7 +156,7 @@ TEST_F(LineChannelTest, ALineThatNeverEndsFailsAtItsBoundAndTheNextExchangeWorks
   };
   const Case cases[] = {
       {"four bytes every 5 ms, the byte bound", "AAAA", std::chrono::milliseconds(5)},
-      {"a byte every 40 ms, the time bound", "A", std::chrono::milliseconds(40)},
+      {"a byte every 100 ms, the time bound", "A", std::chrono::milliseconds(100)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
