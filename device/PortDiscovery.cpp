@@ -26,6 +26,7 @@ std::vector<std::string> findSerialDevices(const std::string& root) {
 #endif
 }
 
+#ifndef _WIN32
 namespace {
 
 // $QUORVANE_COMn for number n, or nullptr when it is unset or empty.
@@ -37,6 +38,7 @@ const char* configuredDevice(int number) {
 }
 
 }  // namespace
+#endif
 
 std::string portDevicePath(const char* portName, const std::vector<std::string>& found) {
 #ifdef _WIN32
