@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "worker/OutcomeText.h"
+
 namespace {
 
 constexpr int32_t NoAddress = -1;
@@ -67,12 +69,17 @@ bool BoardSession::checkVersion(std::string& reply) {
     std::lock_guard lock(mutex);
     statuses.clear();
   }
-  char text[20] = {};
-  char portName[SelectedPort::Capacity];
-  port.get(portName);
-  if (!openAndCheckVersion(portName, text, *this, true)) return false;
+  JobOutcome outcome;
+  port.get(outcome.portName);
+  if (!openAndCheckVersion(outcome, *this, JobKind::Transfer)) {
+    char text[OutcomeTextCapacity];
+    describeOutcome(outcome, text);
+    std::lock_guard lock(mutex);
+    statuses.emplace_back(0, text);
+    return false;
+  }
   eepromImage.close();
-  reply = text;
+  reply = outcome.versionReply;
   return true;
 }
 
