@@ -1,7 +1,6 @@
 #include "cli/BoardSession.h"
 
-BoardSession::BoardSession(const std::string& portName, ProgressBar bar)
-    : progress(bar == ProgressBar::Shown) {
+BoardSession::BoardSession(const std::string& portName, ProgressBar bar) : progress(bar) {
   wiring.port().set(portName.c_str());
   wiring.worker().addObserver(*this);
   wiring.start();

@@ -13,9 +13,6 @@
 #include "worker/JobWorker.h"
 #include "worker/WorkerWiring.h"
 
-// Whether a transfer draws its bar on standard error (only ever on a terminal).
-enum class ProgressBar { Shown, Hidden };
-
 // The window's device jobs for the command line: the core's JobWorker on the global image. It
 // learns what each job did from the job's outcome and draws a transfer's progress from its
 // progress calls; the StatusLine texts the worker shows go nowhere.

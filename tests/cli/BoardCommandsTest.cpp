@@ -275,7 +275,7 @@ TEST_F(BoardCommandsTest, ABoardThatFallsSilentMidSendExitsOneWithTheFailingAddr
 TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) {
   const std::string saved = folder + "/backup.eep";
   const std::vector<std::string> receive{"receive", "--port", port, "-o", saved};
-  const CliRun terminal = runCli(receive, true);
+  const CliRun terminal = runCli(receive, StandardError::Terminal);
   EXPECT_EQ(terminal.exitCode, 0);
   EXPECT_NE(terminal.err.find("/52 bytes, "), std::string::npos) << terminal.err;
   EXPECT_NE(terminal.err.find(" s left"), std::string::npos);
@@ -283,8 +283,8 @@ TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) 
 
   std::vector<std::string> quiet = receive;
   quiet.insert(quiet.begin(), "--quiet");
-  EXPECT_EQ(runCli(quiet, true).err, "");
-  EXPECT_EQ(runCli(receive, false).err, "");
+  EXPECT_EQ(runCli(quiet, StandardError::Terminal).err, "");
+  EXPECT_EQ(runCli(receive, StandardError::Pipe).err, "");
 }
 
 }  // namespace
