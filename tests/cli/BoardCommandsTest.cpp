@@ -178,11 +178,11 @@ TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
   EXPECT_EQ(runCli({"diff", fixture("site-a.eep"), "--port", port}).exitCode, 0);
 }
 
-TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThree) {
+// Told once: the file writer's own line is a diagnostic.
+TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThreeWithOneLine) {
   const CliRun run = cli({"receive", "-o", folder + "/no/such/folder/backup.eep"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.err.find("Error on save of file: " + folder + "/no/such/folder/backup.eep"),
-            std::string::npos);
+  EXPECT_EQ(run.err, "Error on save of file: " + folder + "/no/such/folder/backup.eep\n");
 }
 
 TEST_F(BoardCommandsTest, SendAfterABoardChangeWritesExactlyTheChangedBytes) {
