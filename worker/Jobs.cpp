@@ -1,6 +1,5 @@
 // The jobs the worker runs: the three transfers and the seven plain commands. Each fills a
 // JobOutcome; endJob shows its words and tells the observers.
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -62,9 +61,13 @@ void JobWorker::runJob(JobCode code) {
       runCommand(outcome);
     }
     runningCode = JobCode::None;
-    char text[OutcomeTextCapacity];
-    if (describeOutcome(outcome, text)) window->setItemText(StatusLineId, text);
+    endJob(outcome);
   }
+}
+
+void JobWorker::endJob(const JobOutcome& outcome) {
+  char text[OutcomeTextCapacity];
+  if (describeOutcome(outcome, text)) window->setItemText(StatusLineId, text);
   std::lock_guard lock(observerLock);
   for (JobObserver* observer : observers) observer->jobEnded(outcome);
 }
