@@ -23,8 +23,9 @@ class BoardSession : public WindowSeam, private JobObserver {
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
-  // Runs the job and waits for its end; a successful send also for the reset it queues. Gives
-  // their outcomes in order; none when the worker could not run any job.
+  // Runs the job (a real one, never an ignored code) and waits for its end; a successful send
+  // also for the reset it queues. Gives their outcomes in order; none when the worker could not
+  // run any job.
   std::vector<JobOutcome> run(JobCode code);
   // The port's open and the version check that every job begins with, on their own, with the
   // port closed again. Only while no job runs.
