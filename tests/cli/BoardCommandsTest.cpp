@@ -178,11 +178,11 @@ TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
   EXPECT_EQ(runCli({"diff", fixture("site-a.eep"), "--port", port}).exitCode, 0);
 }
 
-TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThree) {
+// Told once: the file writer's own line is a diagnostic.
+TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThreeWithOneLine) {
   const CliRun run = cli({"receive", "-o", folder + "/no/such/folder/backup.eep"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.err.find("Error on save of file: " + folder + "/no/such/folder/backup.eep"),
-            std::string::npos);
+  EXPECT_EQ(run.err, "Error on save of file: " + folder + "/no/such/folder/backup.eep\n");
 }
 
 TEST_F(BoardCommandsTest, SendAfterABoardChangeWritesExactlyTheChangedBytes) {
@@ -275,7 +275,7 @@ TEST_F(BoardCommandsTest, ABoardThatFallsSilentMidSendExitsOneWithTheFailingAddr
 TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) {
   const std::string saved = folder + "/backup.eep";
   const std::vector<std::string> receive{"receive", "--port", port, "-o", saved};
-  const CliRun terminal = runCli(receive, true);
+  const CliRun terminal = runCli(receive, StandardError::Terminal);
   EXPECT_EQ(terminal.exitCode, 0);
   EXPECT_NE(terminal.err.find("/52 bytes, "), std::string::npos) << terminal.err;
   EXPECT_NE(terminal.err.find(" s left"), std::string::npos);
@@ -283,8 +283,8 @@ TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) 
 
   std::vector<std::string> quiet = receive;
   quiet.insert(quiet.begin(), "--quiet");
-  EXPECT_EQ(runCli(quiet, true).err, "");
-  EXPECT_EQ(runCli(receive, false).err, "");
+  EXPECT_EQ(runCli(quiet, StandardError::Terminal).err, "");
+  EXPECT_EQ(runCli(receive, StandardError::Pipe).err, "");
 }
 
 }  // namespace
