@@ -7,34 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#include "form/FormControls.h"
 #include "form/FormValues.h"
-#include "form/ParameterTable.h"
 
 namespace {
-
-struct Target {
-  const ParameterRow* row = nullptr;
-  const LevelPair* level = nullptr;
-  const FeatureSwitch* feature = nullptr;
-};
-
-// The edit fields, level pairs and feature switches by key; the flag bytes themselves are set
-// through their pairs and switches.
-Target findTarget(const std::string& key) {
-  Target target;
-  for (const ParameterRow& row : ParameterTable) {
-    const bool field =
-        row.kind != ParameterKind::LevelFlags && row.kind != ParameterKind::FeatureFlags;
-    if (field && key == row.key) target.row = &row;
-  }
-  for (const LevelPair& pair : LevelPairs) {
-    if (key == pair.key) target.level = &pair;
-  }
-  for (const FeatureSwitch& feature : FeatureSwitches) {
-    if (key == feature.key) target.feature = &feature;
-  }
-  return target;
-}
 
 // The range a number field's width holds: unsigned for 1 and 2 bytes, signed for 4.
 void numberRange(const ParameterRow& row, long long& low, long long& high) {
@@ -72,21 +48,19 @@ bool isOneOf(const std::string& text, const char* a, const char* b) {
   return strcasecmp(text.c_str(), a) == 0 || strcasecmp(text.c_str(), b) == 0;
 }
 
-// Checks one value and, with image not null, stores it. false when it is refused.
-bool assign(const Target& target, const std::string& value, EepromImage* image) {
-  if (target.level != nullptr) {
-    const bool high = isOneOf(value, "High", "H");
-    if (!high && !isOneOf(value, "Low", "L")) return false;
-    if (image != nullptr) storeBit(LevelFlagsOffset, target.level->bit, high, *image);
+// Checks one value and, with image not null, stores it. false when it is refused. The flag
+// bytes are set through their pairs and switches, one bit each.
+bool assign(const FormControl& control, const std::string& value, EepromImage* image) {
+  const ParameterRow& row = *control.row;
+  if (control.kind != FormControl::Kind::Field) {
+    // High|Low for a level pair, on|off for a switch: the word or its short form.
+    const bool level = control.kind == FormControl::Kind::Level;
+    const bool set = isOneOf(value, level ? "High" : "on", level ? "H" : "1");
+    const bool clear = isOneOf(value, level ? "Low" : "off", level ? "L" : "0");
+    if (!set && !clear) return false;
+    if (image != nullptr) storeBit(row.offset, control.bit(), set, *image);
     return true;
   }
-  if (target.feature != nullptr) {
-    const bool on = isOneOf(value, "on", "1");
-    if (!on && !isOneOf(value, "off", "0")) return false;
-    if (image != nullptr) storeBit(FeatureFlagsOffset, target.feature->bit, on, *image);
-    return true;
-  }
-  const ParameterRow& row = *target.row;
   if (row.kind == ParameterKind::Chars) {
     if (value.size() > static_cast<size_t>(row.width) || !isPrintableAscii(value)) return false;
     if (image != nullptr) charsToImage(value, row, *image);
@@ -104,23 +78,23 @@ bool assign(const Target& target, const std::string& value, EepromImage* image) 
 }  // namespace
 
 std::string allowedValues(const std::string& key) {
-  const Target target = findTarget(key);
-  if (target.level != nullptr) return "High|Low";
-  if (target.feature != nullptr) return "on|off";
-  if (target.row == nullptr) return "";
-  if (target.row->kind == ParameterKind::Chars) {
-    return "text of 0 to " + std::to_string(target.row->width) + " characters";
+  const FormControl* control = formControlByKey(key.c_str());
+  if (control == nullptr) return "";
+  if (control->kind == FormControl::Kind::Level) return "High|Low";
+  if (control->kind == FormControl::Kind::Feature) return "on|off";
+  if (control->row->kind == ParameterKind::Chars) {
+    return "text of 0 to " + std::to_string(control->row->width) + " characters";
   }
   long long low = 0;
   long long high = 0;
-  numberRange(*target.row, low, high);
+  numberRange(*control->row, low, high);
   return std::to_string(low) + " to " + std::to_string(high);
 }
 
 bool applyAssignments(const std::vector<std::string>& assignments, EepromImage& image,
                       std::string& error) {
   // All are checked before the first is stored, so a refusal leaves the image as it was.
-  std::vector<std::pair<Target, std::string>> checked;
+  std::vector<std::pair<const FormControl*, std::string>> checked;
   for (const std::string& assignment : assignments) {
     const size_t equals = assignment.find('=');
     const std::string key = assignment.substr(0, equals);
@@ -128,18 +102,18 @@ bool applyAssignments(const std::vector<std::string>& assignments, EepromImage& 
       error = "\"" + assignment + "\" is not KEY=VALUE";
       return false;
     }
-    const Target target = findTarget(key);
-    if (target.row == nullptr && target.level == nullptr && target.feature == nullptr) {
+    const FormControl* control = formControlByKey(key.c_str());
+    if (control == nullptr) {
       error = "unknown key \"" + key + "\" (show --keys lists them)";
       return false;
     }
     const std::string value = assignment.substr(equals + 1);
-    if (!assign(target, value, nullptr)) {
+    if (!assign(*control, value, nullptr)) {
       error = key + "=" + value + " refused: " + key + " takes " + allowedValues(key);
       return false;
     }
-    checked.emplace_back(target, value);
+    checked.emplace_back(control, value);
   }
-  for (const auto& [target, value] : checked) assign(target, value, &image);
+  for (const auto& [control, value] : checked) assign(*control, value, &image);
   return true;
 }

@@ -4,46 +4,24 @@
 #include <cstring>
 
 #include "cli/Assignments.h"
+#include "form/FormControls.h"
 #include "form/FormValues.h"
-#include "form/NumberRule.h"
-#include "form/ParameterTable.h"
 #include "form/ToneCalculator.h"
 
 namespace {
-
-// The readouts' keys: frequency, then duration.
-constexpr const char* RogerBeepKeys[2] = {"roger_beep_frequency", "roger_beep_duration"};
-constexpr const char* MorseKeys[2] = {"morse_dot_frequency", "morse_dot_duration"};
 
 std::string joined(const char* group, const char* caption) {
   return std::string(group) + " " + caption;
 }
 
-void addFlagEntries(const ParameterRow& row, const FormValues& form, std::vector<Entry>& entries) {
-  if (row.kind == ParameterKind::LevelFlags) {
-    for (const LevelPair& pair : LevelPairs) {
-      const bool high = form.checked.at(pair.highId);
-      entries.push_back(
-          {pair.key, joined(row.label, pair.caption), high ? "High" : "Low", "", EntryKind::Level});
-    }
-    return;
-  }
-  for (const FeatureSwitch& feature : FeatureSwitches) {
-    const bool on = form.checked.at(feature.controlId);
-    entries.push_back({feature.key, joined(row.label, feature.caption), on ? "on" : "off", "",
-                       EntryKind::Feature});
-  }
-}
-
 // The readouts as the calculator computes them from the form's texts.
-void addReadouts(const ToneFields& tone, const char* const (&keys)[2], const FormValues& form,
-                 std::vector<Entry>& entries) {
-  auto number = [&form](int32_t id) { return numberFromText(form.texts.at(id)); };
-  const ToneReadout readout =
-      computeToneReadout(number(tone.halfPeriodId), number(tone.controlId), number(tone.countId),
-                         number(CrystalFieldId), tone.offText);
-  entries.push_back({keys[0], tone.frequencyLabel, readout.frequency, "Hz", EntryKind::Readout});
-  entries.push_back({keys[1], tone.durationLabel, readout.duration, "ms", EntryKind::Readout});
+void addReadouts(const ToneFields& tone, const FormValues& form, std::vector<Entry>& entries) {
+  const ToneReadout readout = formToneReadout(
+      tone, [&form](int32_t id) -> const std::string& { return form.texts.at(id); });
+  entries.push_back(
+      {tone.frequencyKey, tone.frequencyLabel, readout.frequency, "Hz", EntryKind::Readout});
+  entries.push_back(
+      {tone.durationKey, tone.durationLabel, readout.duration, "ms", EntryKind::Readout});
 }
 
 // A character field's text with every byte that is not printable ASCII as \xNN, so that no
@@ -144,25 +122,26 @@ std::vector<Entry> listImage(const EepromImage& image) {
   FormValues form;
   imageToFormValues(image, form);
   std::vector<Entry> entries;
-  for (const ParameterRow& row : ParameterTable) {
-    switch (row.kind) {
-      case ParameterKind::Unsigned:
-      case ParameterKind::Signed32:
-        entries.push_back(
-            {row.key, row.label, form.texts.at(row.controlId), row.unit, EntryKind::Number});
+  for (const FormControl& control : formControls()) {
+    const ParameterRow& row = *control.row;
+    switch (control.kind) {
+      case FormControl::Kind::Field:
+        entries.push_back({row.key, row.label, form.texts.at(row.controlId), row.unit,
+                           row.kind == ParameterKind::Chars ? EntryKind::Text : EntryKind::Number});
         break;
-      case ParameterKind::Chars:
-        entries.push_back(
-            {row.key, row.label, form.texts.at(row.controlId), row.unit, EntryKind::Text});
+      case FormControl::Kind::Level:
+        entries.push_back({control.key(), joined(row.label, control.level->caption),
+                           form.checked.at(control.bitButtonId()) ? "High" : "Low", "",
+                           EntryKind::Level});
         break;
-      case ParameterKind::LevelFlags:
-      case ParameterKind::FeatureFlags:
-        addFlagEntries(row, form, entries);
+      case FormControl::Kind::Feature:
+        entries.push_back({control.key(), joined(row.label, control.feature->caption),
+                           form.checked.at(control.bitButtonId()) ? "on" : "off", "",
+                           EntryKind::Feature});
         break;
     }
   }
-  addReadouts(RogerBeepTone, RogerBeepKeys, form, entries);
-  addReadouts(MorseTone, MorseKeys, form, entries);
+  for (const ToneFields& tone : Tones) addReadouts(tone, form, entries);
   return entries;
 }
 

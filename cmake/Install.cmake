@@ -6,8 +6,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(QUORVANE_APP_ID org.quorvane.quorvane)
-set(quorvane_packaging ${CMAKE_SOURCE_DIR}/packaging)
-set(quorvane_generated ${CMAKE_BINARY_DIR}/packaging)
+set(quorvane_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(quorvane_generated ${PROJECT_BINARY_DIR}/packaging)
 
 set(quorvane_programs)
 foreach(program quorvane-emulator quorvane quorvane-cli)  # the Windows build has the window alone
@@ -111,6 +111,12 @@ add_custom_target(quorvane_package_data ALL DEPENDS ${quorvane_data_files})
 # The Debian package: cpack -G DEB in the build folder (scripts/package.sh).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
+# CPack would take the version of the outermost project, which is another one when this build is
+# a subproject.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
+set(CPACK_PACKAGE_VERSION_MINOR ${PROJECT_VERSION_MINOR})
+set(CPACK_PACKAGE_VERSION_PATCH ${PROJECT_VERSION_PATCH})
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT
     "Quorvane maintainers <maintainers@users.noreply.c-seed-77666918.example>")

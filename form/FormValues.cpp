@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "form/FormControls.h"
 #include "form/NumberRule.h"
 #include "form/ParameterTable.h"
 
@@ -33,37 +34,6 @@ std::string charsFromImage(const EepromImage& image, const ParameterRow& row) {
   return text;
 }
 
-void levelsToForm(int32_t bits, FormValues& form) {
-  for (const LevelPair& pair : LevelPairs) {
-    bool high = (bits >> pair.bit) & 1;
-    form.checked[pair.highId] = high;
-    form.checked[pair.lowId] = !high;
-  }
-}
-
-// Only the High buttons count: a pair with neither button checked stores Low.
-int32_t levelsFromForm(const FormValues& form) {
-  int32_t bits = 0;
-  for (const LevelPair& pair : LevelPairs) {
-    if (isChecked(form, pair.highId)) bits |= 1 << pair.bit;
-  }
-  return bits;
-}
-
-void featuresToForm(int32_t bits, FormValues& form) {
-  for (const FeatureSwitch& feature : FeatureSwitches) {
-    form.checked[feature.controlId] = (bits >> feature.bit) & 1;
-  }
-}
-
-int32_t featuresFromForm(const FormValues& form) {
-  int32_t bits = 0;
-  for (const FeatureSwitch& feature : FeatureSwitches) {
-    if (isChecked(form, feature.controlId)) bits |= 1 << feature.bit;
-  }
-  return bits;
-}
-
 std::string numberFromImage(const EepromImage& image, const ParameterRow& row) {
   if (row.width == 1) return numberToText(image.getU8(row.offset));
   if (row.width == 2) return numberToText(image.getU16(row.offset));
@@ -92,52 +62,52 @@ void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image) {
 }
 
 void imageToFormValues(const EepromImage& image, FormValues& form) {
-  for (const ParameterRow& row : ParameterTable) {
-    switch (row.kind) {
-      case ParameterKind::Unsigned:
-      case ParameterKind::Signed32:
-        form.texts[row.controlId] = numberFromImage(image, row);
-        break;
-      case ParameterKind::Chars:
-        form.texts[row.controlId] = charsFromImage(image, row);
-        break;
-      case ParameterKind::LevelFlags:
-        levelsToForm(image.getU8(row.offset), form);
-        break;
-      case ParameterKind::FeatureFlags:
-        featuresToForm(image.getU8(row.offset), form);
-        break;
+  for (const FormControl& control : formControls()) {
+    const ParameterRow& row = *control.row;
+    if (control.kind == FormControl::Kind::Field) {
+      form.texts[row.controlId] = row.kind == ParameterKind::Chars ? charsFromImage(image, row)
+                                                                   : numberFromImage(image, row);
+      continue;
     }
+    const bool set = (image.getU8(row.offset) >> control.bit()) & 1;
+    form.checked[control.bitButtonId()] = set;
+    if (control.kind == FormControl::Kind::Level) form.checked[control.level->lowId] = !set;
   }
 }
 
+// Of a level pair only the High button counts: a pair with neither button checked stores Low.
+// Each flag byte is stored once, whole, so that only a byte whose value changed raises its flag.
 void formValuesToImage(const FormValues& form, EepromImage& image) {
-  for (const ParameterRow& row : ParameterTable) {
-    switch (row.kind) {
-      case ParameterKind::Unsigned:
-      case ParameterKind::Signed32:
-        numberToImage(numberFromText(fieldText(form, row.controlId)), row, image);
-        break;
-      case ParameterKind::Chars:
-        charsToImage(fieldText(form, row.controlId), row, image);
-        break;
-      case ParameterKind::LevelFlags:
-        image.setU8(row.offset, levelsFromForm(form));
-        break;
-      case ParameterKind::FeatureFlags:
-        image.setU8(row.offset, featuresFromForm(form));
-        break;
+  int32_t flagBytes[ImageSize] = {};
+  for (const FormControl& control : formControls()) {
+    const ParameterRow& row = *control.row;
+    if (control.kind != FormControl::Kind::Field) {
+      if (isChecked(form, control.bitButtonId())) flagBytes[row.offset] |= 1 << control.bit();
+    } else if (row.kind == ParameterKind::Chars) {
+      charsToImage(fieldText(form, row.controlId), row, image);
+    } else {
+      numberToImage(numberFromText(fieldText(form, row.controlId)), row, image);
     }
   }
+  image.setU8(LevelFlagsOffset, flagBytes[LevelFlagsOffset]);
+  image.setU8(FeatureFlagsOffset, flagBytes[FeatureFlagsOffset]);
 }
 
 FormValues startupFormValues() {
   FormValues form;
-  for (int32_t id : StartupFieldOrder) form.texts.emplace(id, "0");
-  for (const LevelPair& pair : LevelPairs) {
-    form.checked[pair.highId] = true;
-    form.checked[pair.lowId] = false;
+  for (const FormControl& control : formControls()) {
+    switch (control.kind) {
+      case FormControl::Kind::Field:
+        form.texts.emplace(control.row->controlId, "0");
+        break;
+      case FormControl::Kind::Level:
+        form.checked[control.level->highId] = true;
+        form.checked[control.level->lowId] = false;
+        break;
+      case FormControl::Kind::Feature:
+        form.checked[control.feature->controlId] = false;
+        break;
+    }
   }
-  for (const FeatureSwitch& feature : FeatureSwitches) form.checked[feature.controlId] = false;
   return form;
 }

@@ -1,8 +1,9 @@
 // The EEPROM file reader takes any file a user opens. Each input is a file text: it is loaded
 // into an image and the result compared with a model of the reader (records taken in the order
 // they stand, gaps filled with zeros, address records skipped, the first 52 bytes used; refused
-// when too large, when a byte cannot stand in a HEX text, or when no record gives the 52 bytes
-// one of its own), and the bytes it gives must come back unchanged through the writer's records.
+// when too large, when a record read holds a byte that cannot stand in a HEX text, or when no
+// record gives the 52 bytes one of its own), and the bytes it gives must come back unchanged
+// through the writer's records.
 
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ struct Model {
   size_t length = 0;        // digits appended so far, kept or not
   size_t bytes = 0;         // the running byte position p
   size_t recordDigits = 0;  // digits of records (not gap filling) among the kept ones
+  bool foreign = false;     // a record read holds a byte no HEX text holds
 
   void append(char c) {
     if (length < ImageDigits) digits[length] = c;
@@ -78,10 +80,29 @@ struct Model {
   size_t usableBytes() const { return std::min(length / 2, static_cast<size_t>(ImageSize)); }
 };
 
+// Printable ASCII, tab, CR and LF: the bytes of an Intel HEX text.
+bool isTextByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x20 && byte <= 0x7E) || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A record reaches from its ':' to its line end (CR, LF, Ctrl-Z or the end of the text), or to
+// the end of its data where that runs on beyond.
+bool recordIsText(std::string_view text, size_t colon, size_t dataEnd) {
+  size_t end = colon;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1A') ++end;
+  end = std::max(end, dataEnd);
+  for (size_t i = colon; i < end; ++i) {
+    if (!isTextByte(text[i])) return false;
+  }
+  return true;
+}
+
 Model modelRead(std::string_view text) {
   Model model;
   size_t at = 0;
-  for (;;) {
+  // The reader reads no record once the image is full.
+  while (model.length < ImageDigits) {
     const size_t colon = text.find(':', at);
     if (colon == std::string_view::npos || text.size() - (colon + 1) < 8) return model;
     at = colon + 1;
@@ -89,8 +110,11 @@ Model modelRead(std::string_view text) {
     const uint32_t address = fieldValue(text, at + 2, 4);
     const uint32_t type = fieldValue(text, at + 6, 2);
     at += 8;
-    if (type == 1) return model;
-    if (type >= 2 && type <= 5) continue;
+    if (type >= 1 && type <= 5) {
+      model.foreign = model.foreign || !recordIsText(text, colon, at);
+      if (type == 1) return model;
+      continue;
+    }
     // Stop filling once the image is full: a gap to 0xFFFF must not cost 128 K of zeros.
     for (; model.bytes < address && model.length < ImageDigits; ++model.bytes) {
       model.append('0');
@@ -100,15 +124,10 @@ Model modelRead(std::string_view text) {
     for (uint32_t i = 0; i < 2 * count && at < text.size(); ++i) {
       model.appendRecordDigit(text[at++]);
     }
+    model.foreign = model.foreign || !recordIsText(text, colon, at);
     model.bytes += count;
   }
-}
-
-bool isHexFileText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x20 && byte <= 0x7E) || byte == '\t' || byte == '\r' || byte == '\n';
-  });
+  return model;
 }
 
 uint8_t pairByte(const char* pair) {
@@ -171,8 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeScratch(data, size);
   const bool loaded = image.loadFile(scratchPath());
   const Model model = modelRead(text);
-  const bool accepted =
-      size <= MaxEepromFileSize && isHexFileText(text) && model.givesTheBlockAByte();
+  const bool accepted = size <= MaxEepromFileSize && !model.foreign && model.givesTheBlockAByte();
   FUZZ_CHECK(loaded == accepted);
 
   const size_t count = accepted ? model.usableBytes() : 0;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "image/EepromFileBackend.h"
@@ -35,16 +34,6 @@ std::string withCrLf(const std::string& lines) {
   return out;
 }
 
-// Printable ASCII, tab and the line ends: what any Intel HEX text is made of. Binary data picked
-// by mistake (a firmware image, a picture) holds other bytes.
-bool isHexFileText(std::string_view text) {
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((byte < 0x20 || byte > 0x7E) && byte != '\t' && byte != '\r' && byte != '\n') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool EepromImage::saveFile(const char* path) {
@@ -66,12 +55,12 @@ bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
   if (!readDiskFile(path, MaxEepromFileSize, text) || text.size() > MaxEepromFileSize) {
     return false;
   }
-  if (!isHexFileText(text)) return false;
   // A file whose records all lie above the block would load as gap zeros with every flag
-  // raised, and the next Send (Update) would write zeros over the whole configuration.
-  size_t recordBytes = 0;
-  std::string found = parseHexRecords(text, ImageSize, &recordBytes);
-  if (recordBytes == 0) return false;
+  // raised, and the next Send (Update) would write zeros over the whole configuration. Bytes
+  // outside the records (a byte-order mark, comments, a trailing Ctrl-Z) are never read.
+  HexRecordScan scan;
+  std::string found = parseHexRecords(text, ImageSize, &scan);
+  if (scan.foreignByte || scan.recordBytes == 0) return false;
   digits = maxBytes == static_cast<size_t>(ImageSize) ? std::move(found)
                                                       : parseHexRecords(text, maxBytes);
   return true;

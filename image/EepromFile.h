@@ -6,6 +6,6 @@
 // Reads an EEPROM file: the digit pairs its records give from address 0 (gaps filled with
 // "00"), at most maxBytes bytes. false, with digits untouched, when the file is refused: no
 // regular file (a FIFO, a device, a folder; none of them is waited for), unreadable, larger than
-// MaxEepromFileSize, holding bytes that cannot stand in an Intel HEX text, or giving none of the
-// 52 configuration addresses a byte of its own records.
+// MaxEepromFileSize, whose records hold bytes that cannot stand in an Intel HEX text, or giving
+// none of the 52 configuration addresses a byte of its own records.
 bool readEepromFile(const char* path, size_t maxBytes, std::string& digits);

@@ -75,17 +75,35 @@ namespace {
 
 constexpr size_t HeaderDigits = 8;  // count, address, type
 constexpr int32_t EndOfFileType = 0x01;
+// CR, LF, and Ctrl-Z: the end-of-text mark that DOS tools append.
+constexpr std::string_view RecordLineEnds = "\r\n\x1A";
 
 // Extended segment/linear address and start address records: they carry no EEPROM data.
 bool isAddressRecord(int32_t type) {
   return type >= 0x02 && type <= 0x05;
 }
 
+// Printable ASCII, tab and the line ends: what any Intel HEX text is made of. Binary data picked
+// by mistake (a firmware image, a picture) holds other bytes.
+bool isHexTextByte(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return (byte >= 0x20 && byte <= 0x7E) || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
+// Whether the record whose ':' stands at colon, and whose data as its count gives it ends at
+// dataEnd, holds a foreign byte: up to its line end, or further where its data runs on.
+bool recordHoldsForeignByte(std::string_view text, size_t colon, size_t dataEnd) {
+  size_t end = text.find_first_of(RecordLineEnds, colon);
+  if (end == std::string_view::npos) end = text.size();
+  const std::string_view record = text.substr(colon, std::max(end, dataEnd) - colon);
+  return !std::all_of(record.begin(), record.end(), isHexTextByte);
+}
+
 }  // namespace
 
-std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* recordBytes) {
+std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordScan* scan) {
   std::string out;
-  if (recordBytes != nullptr) *recordBytes = 0;
+  HexRecordScan found;
   const size_t maxDigits = 2 * maxBytes;
   size_t pos = 0;
   while (out.size() < maxDigits) {
@@ -98,8 +116,11 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* reco
     const auto address = static_cast<size_t>(hexToInt(header + 2, 4));
     const int32_t type = hexToInt(header + 6, 2);
     pos += HeaderDigits;
-    if (type == EndOfFileType) break;
-    if (isAddressRecord(type)) continue;
+    if (type == EndOfFileType || isAddressRecord(type)) {
+      found.foreignByte |= recordHoldsForeignByte(text, colon, pos);
+      if (type == EndOfFileType) break;
+      continue;
+    }
     // Gaps become zero bytes; a record at or below the current end goes to the end.
     const size_t current = out.size() / 2;
     if (address > current) out.append(2 * (std::min(address, maxBytes) - current), '0');
@@ -107,8 +128,11 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* reco
     size_t take = std::min({2 * count, text.size() - pos, maxDigits - out.size()});
     take -= take % 2;
     out.append(text.substr(pos, take));
-    if (recordBytes != nullptr) *recordBytes += take / 2;
+    found.recordBytes += take / 2;
+    found.foreignByte |=
+        recordHoldsForeignByte(text, colon, std::min(pos + 2 * count, text.size()));
     pos += take;
   }
+  if (scan != nullptr) *scan = found;
   return out;
 }

@@ -17,9 +17,16 @@ void appendHexDigits(uint32_t value, int32_t count, char* text);
 // Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,
 // each line ended by "\n".
 std::string encodeHexRecords(std::string_view hexText);
+// What parseHexRecords saw in the records it took, besides their digits.
+struct HexRecordScan {
+  size_t recordBytes = 0;    // bytes that records gave (not gap filling)
+  bool foreignByte = false;  // a record holds a byte that no Intel HEX text holds
+};
+
 // The data of the records in text as digit pairs, gaps filled with "00", at most maxBytes bytes.
-// recordBytes, when given, counts the bytes among them that records gave (not gap filling).
-std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* recordBytes = nullptr);
+// scan, when given, reports on the records read: from each one's ':' to its line end (CR, LF,
+// Ctrl-Z or the end of the text), or to the end of its data by its count where that runs on.
+std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordScan* scan = nullptr);
 
 // Largest file text the reader takes.
 inline constexpr size_t MaxEepromFileSize = 64 * 1024;

@@ -52,7 +52,6 @@ class Session {
   void choosePort(int32_t commandId);
   void showPortChoice(int32_t commandId);
   void radioPairClick(int32_t id);
-  int32_t fieldNumber(int32_t id) const;
 
   SessionWindow& window;
   FileChoice fileChoice;

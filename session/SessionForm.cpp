@@ -1,18 +1,45 @@
 // The form's wiring: the start-up form, the form copies of the seam, the tone readouts and the
 // radio pairs, through the window's controls.
+#include "form/FormControls.h"
 #include "form/FormValues.h"
-#include "form/NumberRule.h"
-#include "form/ParameterTable.h"
 #include "form/ToneCalculator.h"
 #include "image/EepromImage.h"
 #include "session/Session.h"
 #include "session/SessionCommands.h"
 
+namespace {
+
+void showControl(SessionWindow& window, const FormValues& values, const FormControl& control) {
+  if (control.kind == FormControl::Kind::Field) {
+    window.setItemText(control.row->controlId, values.texts.at(control.row->controlId).c_str());
+    return;
+  }
+  window.setChecked(control.bitButtonId(), values.checked.at(control.bitButtonId()));
+  if (control.kind == FormControl::Kind::Level) {
+    window.setChecked(control.level->lowId, values.checked.at(control.level->lowId));
+  }
+}
+
+// A field's whole text; the form's rules read only as much of it as they take.
+void readControl(const SessionWindow& window, const FormControl& control, FormValues& values) {
+  if (control.kind == FormControl::Kind::Field) {
+    values.texts[control.row->controlId] = window.itemText(control.row->controlId);
+    return;
+  }
+  values.checked[control.bitButtonId()] = window.isChecked(control.bitButtonId());
+  if (control.kind == FormControl::Kind::Level) {
+    values.checked[control.level->lowId] = window.isChecked(control.level->lowId);
+  }
+}
+
+}  // namespace
+
+// The fields in their start-up order, then the buttons.
 void Session::zeroForm() {
-  for (int32_t id : StartupFieldOrder) window.setItemText(id, "0");
-  for (const LevelPair& pair : LevelPairs) {
-    window.setChecked(pair.highId, true);
-    window.setChecked(pair.lowId, false);
+  const FormValues startup = startupFormValues();
+  for (int32_t id : StartupFieldOrder) window.setItemText(id, startup.texts.at(id).c_str());
+  for (const FormControl& control : formControls()) {
+    if (control.kind != FormControl::Kind::Field) showControl(window, startup, control);
   }
 }
 
@@ -20,46 +47,21 @@ void Session::zeroForm() {
 void Session::showImage(const char* versionReply) {
   FormValues values;
   imageToFormValues(eepromImage, values);
-  for (const ParameterRow& row : ParameterTable) {
-    if (row.kind == ParameterKind::LevelFlags) {
-      for (const LevelPair& pair : LevelPairs) {
-        window.setChecked(pair.highId, values.checked[pair.highId]);
-        window.setChecked(pair.lowId, values.checked[pair.lowId]);
-      }
-    } else if (row.kind == ParameterKind::FeatureFlags) {
-      for (const FeatureSwitch& feature : FeatureSwitches)
-        window.setChecked(feature.controlId, values.checked[feature.controlId]);
-    } else {
-      window.setItemText(row.controlId, values.texts[row.controlId].c_str());
-    }
-  }
+  for (const FormControl& control : formControls()) showControl(window, values, control);
   window.setItemText(StatusLineId, versionReply ? versionReply : "");
 }
 
-// A field's whole text; the form's rules read only as much of it as they take.
 void Session::storeForm() {
   FormValues values;
-  for (const ParameterRow& row : ParameterTable)
-    if (row.controlId != 0) values.texts[row.controlId] = window.itemText(row.controlId);
-  for (const LevelPair& pair : LevelPairs) {
-    values.checked[pair.highId] = window.isChecked(pair.highId);
-    values.checked[pair.lowId] = window.isChecked(pair.lowId);
-  }
-  for (const FeatureSwitch& feature : FeatureSwitches)
-    values.checked[feature.controlId] = window.isChecked(feature.controlId);
+  for (const FormControl& control : formControls()) readControl(window, control, values);
   formValuesToImage(values, eepromImage);
-}
-
-int32_t Session::fieldNumber(int32_t id) const {
-  return numberFromText(window.itemText(id));
 }
 
 // Frequency and duration of both tones from the seven source fields.
 void Session::updateToneReadouts() {
-  for (const ToneFields& tone : {RogerBeepTone, MorseTone}) {
+  for (const ToneFields& tone : Tones) {
     const ToneReadout readout =
-        computeToneReadout(fieldNumber(tone.halfPeriodId), fieldNumber(tone.controlId),
-                           fieldNumber(tone.countId), fieldNumber(CrystalFieldId), tone.offText);
+        formToneReadout(tone, [this](int32_t id) { return window.itemText(id); });
     window.setItemText(tone.frequencyOutId, readout.frequency.c_str());
     window.setItemText(tone.durationOutId, readout.duration.c_str());
   }

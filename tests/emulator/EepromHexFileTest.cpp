@@ -60,7 +60,7 @@ TEST_F(EepromHexFileLoad, RefusesWhatTheProgramRefusesAndKeepsTheBytes) {
   EXPECT_FALSE(loadEepromHexFile("/dev/null", bytes));
   const std::string refused[] = {
       std::string(64 * 1024 + 1, '\n'),
-      std::string(":040000001122334452\n") + '\0',
+      std::string(":0400000011") + '\0' + "22334452\n",
       ":10004000000102030405060708090A0B0C0D0E0F38\n:00000001FF\n",
   };
   for (const std::string& text : refused) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "form/ToneCalculator.h"
 
@@ -68,6 +70,22 @@ TEST(ToneCalculator, EachToneShowsItsOwnOffText) {
   }
   EXPECT_STREQ(RogerBeepTone.offText, "RB disabled");
   EXPECT_STREQ(MorseTone.offText, "Morse disabled");
+}
+
+// Each tone takes its own three fields and the shared crystal field, read by the number rule.
+TEST(ToneCalculator, FormReadoutsTakeEachToneFromItsOwnFields) {
+  const std::map<int32_t, std::string> texts = {
+      {1010, "252"},   {1011, "1"},  {1012, "4"},   // RogerBeep: H, P, N
+      {1034, " 250x"}, {1035, "+2"}, {1036, "10"},  // Morse: H, P, N
+      {1043, "960"},                                // F
+  };
+  const auto fieldText = [&texts](int32_t id) -> const std::string& { return texts.at(id); };
+  const ToneReadout roger = formToneReadout(RogerBeepTone, fieldText);
+  EXPECT_EQ(roger.frequency, "160");  // 960 / (3 * 2)
+  EXPECT_EQ(roger.duration, "12");    // 4 * 1000 / 320
+  const ToneReadout morse = formToneReadout(MorseTone, fieldText);
+  EXPECT_EQ(morse.frequency, "12");  // 960 / (5 * 16)
+  EXPECT_EQ(morse.duration, "416");  // 10 * 1000 / 24
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ std::vector<int> counting(int count) {
   return bytes;
 }
 
+// The writer's data records without the end record.
+const std::string CountingRecords = CountingImageFile.substr(0, CountingImageFile.size() - 13);
+
 std::string lfOnly(std::string text) {
   std::erase(text, '\r');
   return text;
@@ -90,7 +93,23 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
+// Loads c.file into an image of 0xC0 bytes and checks what it gave and what it left.
+class ImageLoadTest : public ImageFileTest {
+ protected:
+  void expectLoads(const LoadCase& c) {
+    writeText(path("in.eep"), c.file);
+    EepromImage image;
+    fillImage(image, 0xC0, 0);
+    ASSERT_TRUE(image.loadFile(path("in.eep").c_str()));
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      const bool loaded = c.expected[i] >= 0;
+      EXPECT_EQ(image.bytes[i], loaded ? c.expected[i] : 0xC0) << "byte " << i;
+      EXPECT_EQ(image.changed[i], loaded ? 1 : 0) << "flag " << i;
+    }
+  }
+};
+
+TEST_F(ImageLoadTest, LoadIsLenientAboutWhatOtherWritersProduce) {
   const std::string record0 = ":10000000000102030405060708090A0B0C0D0E0F78\n";
   const std::string record10 = ":10001000101112131415161718191A1B1C1D1E1F68\n";
   const std::string record20 = ":10002000202122232425262728292A2B2C2D2E2F58\n";
@@ -130,21 +149,44 @@ TEST_F(ImageFileTest, LoadIsLenientAboutWhatOtherWritersProduce) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    writeText(path("in.eep"), c.file);
-    EepromImage image;
-    fillImage(image, 0xC0, 0);
-    ASSERT_TRUE(image.loadFile(path("in.eep").c_str()));
-    for (int32_t i = 0; i < ImageSize; ++i) {
-      const bool loaded = c.expected[i] >= 0;
-      EXPECT_EQ(image.bytes[i], loaded ? c.expected[i] : 0xC0) << "byte " << i;
-      EXPECT_EQ(image.changed[i], loaded ? 1 : 0) << "flag " << i;
-    }
+    expectLoads(c);
+  }
+}
+
+// Only the bytes of the records are read; what other tools and editors put around them (a
+// byte-order mark, a DOS end-of-text mark, comments in any encoding) is skipped.
+TEST_F(ImageLoadTest, LoadSkipsForeignBytesOutsideTheRecords) {
+  using namespace std::string_literals;
+  const std::string bom = "\xEF\xBB\xBF";
+  // A whole-EEPROM dump: the 52 bytes, then a record the reader no longer reaches.
+  const std::string dump =
+      CountingRecords + ":1000400000\x01\x02" + "000000000000000000000000000000B0\r\n";
+  const LoadCase cases[] = {
+      {"a trailing Ctrl-Z", CountingImageFile + "\x1A", counting(52)},
+      {"Ctrl-Z right behind the end record", ":0100000000FF\r\n:00000001FF\x1A", counting(1)},
+      {"Ctrl-Z right behind the last data record",
+       CountingRecords.substr(0, CountingRecords.size() - 2) + "\x1A", counting(52)},
+      {"a UTF-8 byte-order mark in front", bom + CountingImageFile, counting(52)},
+      {"a comment line after the end record", CountingImageFile + "; ge\xC3\xA4ndert 2026\r\n",
+       counting(52)},
+      {"a Latin-1 comment before the records", "; ge\xE4ndert\r\n" + CountingImageFile,
+       counting(52)},
+      {"NUL padding after the end record", CountingImageFile + "\0\0\0\0"s, counting(52)},
+      {"DEL in front", "\x7F" + CountingImageFile, counting(52)},
+      {"a comment between LF-only records", ":0100000000FF\n; gr\xFC\xDF\n:0100010001FD\n",
+       counting(2)},
+      {"a foreign byte in a record beyond the 52 bytes", dump, counting(52)},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectLoads(c);
   }
 }
 
 // A file that gives the block no byte of its own would load as 52 zeros with every flag raised,
-// and the next Send (Update) would zero the board; one with bytes that no Intel HEX text holds
-// is no such file at all. Both change nothing and are reported as a file that cannot be opened.
+// and the next Send (Update) would zero the board; one whose records hold bytes that no Intel
+// HEX text holds is no such file at all. Both change nothing and are reported as a file that
+// cannot be opened.
 TEST_F(ImageFileTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
   using namespace std::string_literals;
   const std::string end = ":00000001FF\r\n";
@@ -162,10 +204,21 @@ TEST_F(ImageFileTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
       {"binary data",
        "\x7F"
        "ELF\x02\x01\x01\x00\x00\x00:10000000"s},
-      {"a NUL inside a good file", CountingImageFile + "\0"s},
-      {"a control character (Ctrl-Z at the end)", CountingImageFile + "\x1A"},
-      {"DEL", "\x7F" + CountingImageFile},
-      {"a byte above 126 in a comment", "; gr\xC3\xBC\xC3\x9F\r\n" + CountingImageFile},
+      {"binary data with a record mark", "\x89PNG\r\n\x1A\n\0\0:\x0D\x49HDR\0\0\x01\0\x08\x06"s},
+      {"a NUL in a record's data", ":04000000AA\0BB11\r\n"s + end},
+      {"a byte above 126 in a record's data",
+       ":10000000000102030405060708090A0B0C0D0E0F78\r\n:04001000\xC3\xA4"
+       "3031323306\r\n" +
+           end},
+      {"a control character in a record's header",
+       ":0\x01"
+       "000000AABB\r\n" +
+           end},
+      {"a control character in the checksum", ":0100000011\x02\x03\r\n" + end},
+      {"DEL at the end of a record's line", ":0100000011EE\x7F\r\n" + end},
+      {"data that runs on past its line into binary bytes",
+       ":10000000AABB\r\n\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\r\n" + end},
+      {"a foreign byte in the end record's line", ":0100000011EE\r\n:00000001FF\x01\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
