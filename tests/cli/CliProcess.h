@@ -14,6 +14,10 @@ struct CliRun {
 // error is a pseudo-terminal, as in a shell; otherwise both streams are pipes.
 CliRun runCli(const std::vector<std::string>& arguments, bool stderrTerminal = false);
 
+// runCli with files that may not grow beyond bytes (RLIMIT_FSIZE, which stops root too): a
+// write past the limit fails with EFBIG.
+CliRun runCliWithFileSizeLimit(const std::vector<std::string>& arguments, unsigned long bytes);
+
 // The whole content of a file; "" when it cannot be read.
 std::string fileText(const std::string& path);
 // A fixture file of tests/cli/data.
