@@ -208,12 +208,16 @@ int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>&
 void printKeys(std::FILE* out) {
   EepromImage blank;
   size_t keyWidth = 0;
+  size_t takesWidth = 0;  // the labels in one column, past the longest range
   const std::vector<Entry> entries = listImage(blank);
-  for (const Entry& entry : entries) keyWidth = std::max(keyWidth, entry.key.size());
+  for (const Entry& entry : entries) {
+    keyWidth = std::max(keyWidth, entry.key.size());
+    takesWidth = std::max(takesWidth, allowedValues(entry.key).size());
+  }
   for (const Entry& entry : entries) {
     if (entry.kind == EntryKind::Readout) continue;
     const std::string takes = allowedValues(entry.key);
-    std::fprintf(out, "%-*s  %-24s  %s\n", static_cast<int>(keyWidth), entry.key.c_str(),
-                 takes.c_str(), entry.label.c_str());
+    std::fprintf(out, "%-*s  %-*s  %s\n", static_cast<int>(keyWidth), entry.key.c_str(),
+                 static_cast<int>(takesWidth), takes.c_str(), entry.label.c_str());
   }
 }

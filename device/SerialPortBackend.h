@@ -4,6 +4,10 @@
 
 #include "device/SerialPort.h"
 
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
 // What each operating system's backend gives the common part of SerialPort.
 
 enum class ReadOutcome { Byte, TimedOut, Failed };
@@ -26,3 +30,8 @@ void writeReadTimeout();
 
 inline constexpr int32_t ReadTimeoutMs = 500;
 inline constexpr int32_t FlushTimeoutMs = 1;
+
+#ifndef _WIN32
+// poll(2) as a read waits for its byte; tests put their own here to see each wait.
+extern int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs);
+#endif

@@ -146,6 +146,8 @@ void SerialPort::write(const uint8_t* data, uint32_t length) {
   writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 
+int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs) = ::poll;
+
 ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   if (!port.isOpen) return ReadOutcome::Failed;
   using Clock = std::chrono::steady_clock;
@@ -154,7 +156,7 @@ ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd watched{port.portHandle, POLLIN, 0};
-    int ready = poll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
+    int ready = readPoll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return ReadOutcome::Failed;

@@ -18,5 +18,11 @@ enum class SaveOutcome { Saved, OpenFailed, WriteFailed };
 // the rename (the new file is in place but might not survive a power cut). No temporary is left.
 SaveOutcome replaceFileSafely(const char* path, const std::string& text);
 
+#ifndef _WIN32
+// fsync(2) as the safe save calls it: on the temporary before the rename, on the folder after it.
+// Tests put their own here to watch those calls and to make one fail.
+extern int (*saveFsync)(int fd);
+#endif
+
 // Temporaries beside the target: name.~tmp0, name.~tmp1, ...; one that exists is never taken.
 inline constexpr int TempNameAttempts = 100;

@@ -69,12 +69,14 @@ bool syncFolderOf(const std::string& target) {
   if (folder.empty()) folder = ".";
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const bool synced = saveFsync(fd) == 0 || errno == EINVAL || errno == EROFS;
   ::close(fd);
   return synced;
 }
 
 }  // namespace
+
+int (*saveFsync)(int fd) = ::fsync;
 
 bool readDiskFile(const char* path, size_t limit, std::string& text) {
   // Non-blocking: a FIFO would wait in open(2) until a writer comes, a terminal for carrier.
@@ -108,7 +110,7 @@ SaveOutcome replaceFileSafely(const char* path, const std::string& text) {
   // A replaced file keeps its permissions; a new one gets the defaults.
   if (kind == TargetKind::RegularFile) ::fchmod(fd, targetInfo.st_mode & 07777);
   // The data is on disk before the rename, so a crash cannot leave the target empty.
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, text) && saveFsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   // Replaces the target in one step: readers see the old file or the whole new one.
   ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;

@@ -26,16 +26,22 @@ std::vector<std::string> writesIn(const std::vector<std::string>& log) {
   return writes;
 }
 
-std::array<uint8_t, 256> eepromOf(const std::string& path) {
-  EepromImage image;
-  std::array<uint8_t, 256> bytes;
-  bytes.fill(0xFF);
-  if (image.loadFile(path.c_str())) std::copy(image.bytes, image.bytes + ImageSize, bytes.begin());
-  return bytes;
-}
+// The 52 bytes that the records of data/site-a.eep (the emulator's own board) and
+// data/site-b.eep hold.
+const std::vector<uint8_t> SiteA{0x00, 0x08, 0x07, 0x70, 0x17, 0x2C, 0x01, 0x64, 0x00, 0x14, 0x05,
+                                 0x05, 0x1E, 0x00, 0xC1, 0x03, 0xC8, 0x00, 0x0F, 0x0A, 0x32, 0x00,
+                                 0x03, 0x2B, 0x31, 0x32, 0x33, 0x34, 0x32, 0x58, 0x02, 0x00, 0x44,
+                                 0x42, 0x30, 0x58, 0x59, 0x5A, 0x00, 0x00, 0x00, 0xC8, 0x14, 0x00,
+                                 0xB4, 0x03, 0x32, 0x00, 0x00, 0x12, 0x7A, 0x00};
+const std::vector<uint8_t> SiteB{0x00, 0xB0, 0x04, 0x70, 0x17, 0x2C, 0x01, 0x64, 0x00, 0x14, 0x05,
+                                 0x05, 0x1E, 0x00, 0xC1, 0x03, 0xC8, 0x00, 0x0B, 0x0A, 0x32, 0x00,
+                                 0x03, 0x3B, 0x31, 0x32, 0x33, 0x34, 0x32, 0x58, 0x02, 0x00, 0x44,
+                                 0x42, 0x30, 0x41, 0x42, 0x43, 0x00, 0x00, 0x00, 0xC8, 0x14, 0x00,
+                                 0xB4, 0x03, 0x32, 0x00, 0x00, 0x12, 0x7A, 0x00};
 
-bool sameBlock(const std::array<uint8_t, 256>& a, const std::array<uint8_t, 256>& b) {
-  return std::equal(a.begin(), a.begin() + ImageSize, b.begin());
+// The parameter block of an EEPROM.
+std::vector<uint8_t> blockOf(const std::array<uint8_t, 256>& eeprom) {
+  return {eeprom.begin(), eeprom.begin() + ImageSize};
 }
 
 class BoardCommandsTest : public ::testing::Test {
@@ -200,7 +206,7 @@ TEST_F(BoardCommandsTest, SendAfterABoardChangeWritesExactlyTheChangedBytes) {
   const std::vector<std::string> log = emulator.commandLog();
   EXPECT_EQ(writesIn(log), (std::vector<std::string>{"!09=14", "!21=42"}));
   EXPECT_EQ(log.back(), "RESET");
-  EXPECT_TRUE(sameBlock(emulator.eeprom(), eepromOf(fixture("site-a.eep"))));
+  EXPECT_EQ(blockOf(emulator.eeprom()), SiteA);
 
   // Once the board holds the file, a send writes nothing but still resets, as the window does.
   emulator.clearLog();
@@ -220,7 +226,7 @@ TEST_F(BoardCommandsTest, SendAllVerifyWritesEveryByteAndReadsEveryByteBack) {
   EXPECT_EQ(writesIn(log).size(), 52u);
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l[0] == '?'; }),
             52);  // --all reads nothing before it writes; the verify reads all
-  EXPECT_TRUE(sameBlock(emulator.eeprom(), eepromOf(fixture("site-b.eep"))));
+  EXPECT_EQ(blockOf(emulator.eeprom()), SiteB);
 }
 
 TEST_F(BoardCommandsTest, SendAllOfAPartialFileKeepsTheBoardsOtherBytes) {
@@ -230,7 +236,7 @@ TEST_F(BoardCommandsTest, SendAllOfAPartialFileKeepsTheBoardsOtherBytes) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::array<uint8_t, 256> expected = before;
   expected[9] = 0x63;
-  EXPECT_TRUE(sameBlock(emulator.eeprom(), expected));
+  EXPECT_EQ(blockOf(emulator.eeprom()), blockOf(expected));
   EXPECT_EQ(writesIn(emulator.commandLog()).size(), 52u);
 }
 
@@ -238,7 +244,7 @@ TEST_F(BoardCommandsTest, VerifyFailsAtTheFirstByteTheBoardDidNotKeep) {
   // A board that confirms every write but keeps byte 0x07 as it was.
   PtyController pty;
   ASSERT_TRUE(pty.ready());
-  const std::array<uint8_t, 256> file = eepromOf(fixture("site-a.eep"));
+  const std::vector<uint8_t>& file = SiteA;
   std::vector<ScriptedController::Reply> replies{"VERSION 2.3.1\r\n"};
   for (int i = 0; i < ImageSize; ++i) replies.emplace_back("OK\r\n");
   replies.insert(replies.end(), {"VERSION 2.3.1\r\n", "OK\r\n", "VERSION 2.3.1\r\n"});

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,23 @@ CliRun runCli(const std::vector<std::string>& arguments, StandardError standardE
   }
   ::close(outPipe[0]);
   ::close(errRead);
+  return run;
+}
+
+CliRun runCliWithFileSizeLimit(const std::vector<std::string>& arguments, unsigned long bytes) {
+  // The child inherits the limit and the ignored SIGXFSZ (which would otherwise kill it); this
+  // process writes no file until both are back.
+  rlimit kept{};
+  getrlimit(RLIMIT_FSIZE, &kept);
+  const rlimit limited{static_cast<rlim_t>(bytes), kept.rlim_max};
+  struct sigaction ignore {};
+  struct sigaction keptAction {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &keptAction);
+  setrlimit(RLIMIT_FSIZE, &limited);
+  CliRun run = runCli(arguments);
+  setrlimit(RLIMIT_FSIZE, &kept);
+  sigaction(SIGXFSZ, &keptAction, nullptr);
   return run;
 }
 

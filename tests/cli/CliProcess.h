@@ -18,6 +18,10 @@ enum class StandardError { Pipe, Terminal };
 CliRun runCli(const std::vector<std::string>& arguments,
               StandardError standardError = StandardError::Pipe);
 
+// runCli with files that may not grow beyond bytes (RLIMIT_FSIZE, which stops root too): a
+// write past the limit fails with EFBIG.
+CliRun runCliWithFileSizeLimit(const std::vector<std::string>& arguments, unsigned long bytes);
+
 // The whole content of a file; "" when it cannot be read.
 std::string fileText(const std::string& path);
 // A fixture file of tests/cli/data.

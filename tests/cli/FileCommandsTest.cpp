@@ -1,6 +1,8 @@
 // quorvane-cli on files: show, diff, set, and its answers to bad usage.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -176,14 +178,48 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenExitThreeWithOneLine) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A file that cannot be written whole (here: files may not grow past 100 bytes, which holds for
+// root too) keeps its old contents, and set says so.
+TEST_F(FileCommandsTest, SetThatCannotWriteTheFileExitsThreeAndKeepsIt) {
+  const CliRun run = runCliWithFileSizeLimit({"set", copy, "timeout=1"}, 100);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "Error on save of file: " + copy + "\n");
+  EXPECT_EQ(fileText(copy), fileText(fixture("site-a.eep")));
+  EXPECT_EQ(fs::directory_iterator(folder)->path(), copy);  // no temporary left behind
+}
+
+TEST_F(FileCommandsTest, SetInAFolderThatMayNotBeWrittenExitsThree) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder all the same";
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const CliRun readOnly = runCli({"set", copy, "timeout=1"});
+  const CliRun run = runCli({"set", copy, "timeout=1"});
   fs::permissions(folder, fs::perms::owner_all);
-  if (geteuid() != 0) {  // root writes anyway
-    EXPECT_EQ(readOnly.exitCode, 3);
-    EXPECT_EQ(readOnly.err, "Error on save of file: " + copy + "\n");
-    EXPECT_EQ(fileText(copy), fileText(fixture("site-a.eep")));
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "Error on save of file: " + copy + "\n");
+  EXPECT_EQ(fileText(copy), fileText(fixture("site-a.eep")));
+}
+
+// Every key that set takes, with what it takes and its label, in columns; the readouts, which
+// nobody sets, are left out.
+TEST_F(FileCommandsTest, ShowKeysListsWhatEachKeyTakes) {
+  const CliRun run = runCli({"show", "--keys"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 25 + 4 + 6);
+  for (const char* line : {
+           "timeout                      0 to 65535                 Timeout (1/10 s)\n",
+           "squelch_level                High|Low                   Aktivpegel Squelch\n",
+           "cw                           on|off                     Feature Control CW\n",
+           "announcement_at_ptt_release  on|off                     Feature Control Ansage bei "
+           "PTT-Abfall\n",
+           "dtmf_pin                     text of 0 to 4 characters  DTMF-Pin-Code\n",
+           "crystal_frequency            -2147483648 to 2147483647  Quarzfrequenz\n",
+       }) {
+    EXPECT_NE(("\n" + run.out).find("\n" + std::string(line)), std::string::npos) << line;
   }
+  EXPECT_EQ(run.out.rfind("timeout ", 0), 0u) << "the first row of the form comes first";
+  EXPECT_EQ(run.out.find("roger_beep_frequency"), std::string::npos);
 }
 
 TEST_F(FileCommandsTest, BadUsageExitsTwoWithAReason) {

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
+#include "device/SerialPortBackend.h"
 #include "tests/device/PtyController.h"
 #include "tests/support/FakeDeviceTree.h"
 
@@ -313,11 +315,18 @@ TEST_F(SerialPortTest, FlushDropsWaitingBytesAndRestoresTheReadTimeout) {
   EXPECT_TRUE(port.hasTimedOut());
   EXPECT_EQ(port.readTimeoutMs, 500);
 
-  // On a quiet port one empty read ends it.
-  const auto start = std::chrono::steady_clock::now();
+  // On a quiet port one empty read ends it, with the flush's short wait, not the port's.
+  static std::vector<int> waits;
+  waits.clear();
+  readPoll = [](pollfd* fds, nfds_t count, int timeoutMs) {
+    waits.push_back(timeoutMs);
+    return ::poll(fds, count, timeoutMs);
+  };
   EXPECT_NE(port.flushInput(), 0);
+  readPoll = ::poll;
   EXPECT_TRUE(port.hasTimedOut());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_LE(waits[0], 1);
 }
 
 TEST_F(SerialPortTest, FlushOfInputThatNeverPausesEndsAtItsByteBound) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramSide.h"
@@ -9,10 +10,25 @@
 
 namespace {
 
-using std::chrono::milliseconds;
+// Until the emulator has taken every line in lines, at most a few seconds.
+bool logged(const ControllerEmulator& emulator, size_t lines) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (emulator.commandLog().size() < lines) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
-// Long enough to see that nothing comes from an instant emulator on a loaded machine.
-constexpr milliseconds QuietWindow(150);
+// Once the emulator has decided on every line sent so far, nothing more comes of them: the
+// controller back to life answers the next command, and its reply is the first thing that comes.
+void expectNothingMoreThenAnAnswer(ControllerEmulator& emulator, ProgramSide& program,
+                                   size_t linesSent) {
+  ASSERT_TRUE(logged(emulator, linesSent));
+  emulator.setFaults({});
+  program.send("RB\r\n");
+  EXPECT_EQ(program.readLine(), "OK\r\n");
+}
 
 struct FaultCase {
   const char* name;
@@ -60,9 +76,9 @@ TEST(EmulatorFaultModes, EachFaultShapesTheReply) {
     ProgramSide program(emulator.devicePath());
     program.send(std::string(fault.command) + "\r\n");
     EXPECT_EQ(program.readBytes(fault.wire.size()), fault.wire);
-    EXPECT_EQ(program.readFor(fault.wire.empty() ? QuietWindow : milliseconds(20)), "");
+    expectNothingMoreThenAnAnswer(emulator, program, 1);
     // Even an unanswered command was received and is logged; a refused write stores nothing.
-    EXPECT_EQ(emulator.commandLog(), std::vector<std::string>{fault.command});
+    EXPECT_EQ(emulator.commandLog(), (std::vector<std::string>{fault.command, "RB"}));
     EXPECT_EQ(emulator.eeprom()[5], 0x2C);
   }
 }
@@ -78,12 +94,9 @@ TEST(EmulatorFaultModes, SilentAfterAnswersThatManyFromWhenItWasSet) {
   EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
   EXPECT_EQ(program.exchange("?0F"), "?0F=03");
   program.send("?0F\r\n");
-  EXPECT_EQ(program.readFor(QuietWindow), "");
   program.send("RB\r\n");
-  EXPECT_EQ(program.readFor(QuietWindow), "");
-  EXPECT_EQ(emulator.commandLog().size(), 5u);
-  emulator.setFaults({});  // a controller back to life
-  EXPECT_EQ(program.exchange("RB"), "OK");
+  expectNothingMoreThenAnAnswer(emulator, program, 5);
+  EXPECT_EQ(emulator.commandLog().size(), 6u);
 }
 
 TEST(EmulatorFaultModes, SilentAfterZeroNeverAnswers) {
@@ -93,7 +106,7 @@ TEST(EmulatorFaultModes, SilentAfterZeroNeverAnswers) {
   ASSERT_TRUE(emulator.start());
   ProgramSide program(emulator.devicePath());
   program.send("VERSION\r\n");
-  EXPECT_EQ(program.readFor(QuietWindow), "");
+  expectNothingMoreThenAnAnswer(emulator, program, 1);
 }
 
 TEST(EmulatorFaultModes, TrailingNoiseWaitsForTheNextCommandsFlush) {

@@ -69,8 +69,9 @@ TEST(EmulatorLifecycle, LineIsRawBeforeTheProgramConfiguresIt) {
   // A cooked line would echo the command and turn CR into LF.
   program.send("RB\r");
   EXPECT_EQ(program.readBytes(4), "OK\r\n");
-  EXPECT_EQ(program.readFor(milliseconds(20)), "");
-  EXPECT_EQ(emulator.commandLog(), std::vector<std::string>{"RB"});
+  // Nothing else came back: the next reply comes first.
+  EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
+  EXPECT_EQ(emulator.commandLog(), (std::vector<std::string>{"RB", "VERSION"}));
 }
 
 TEST(EmulatorLifecycle, PulledCableFailsReadsRemovesThePathAndStartPlugsInANewOne) {
@@ -109,13 +110,11 @@ TEST(EmulatorLifecycle, StoppedControllerIsSilentAndStartResumesOnTheSameLine) {
   ProgramSide program(path);
   emulator.stop();
   program.send("RB\r\n");
-  EXPECT_EQ(program.readFor(milliseconds(100)), "");
   ASSERT_TRUE(emulator.start());
   EXPECT_EQ(emulator.devicePath(), path);
-  // What was sent while stopped never reached the controller.
-  EXPECT_EQ(program.readFor(milliseconds(50)), "");
-  EXPECT_EQ(program.exchange("CW"), "OK");
-  EXPECT_EQ(emulator.commandLog(), std::vector<std::string>{"CW"});
+  // What was sent while stopped never reached the controller: no "OK" comes before this reply.
+  EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
+  EXPECT_EQ(emulator.commandLog(), std::vector<std::string>{"VERSION"});
 }
 
 TEST(EmulatorLifecycle, StopEndsServingPromptlyEvenInTheMiddleOfAPacedReply) {
@@ -127,9 +126,12 @@ TEST(EmulatorLifecycle, StopEndsServingPromptlyEvenInTheMiddleOfAPacedReply) {
   ProgramSide program(emulator.devicePath());
   program.send("RB\r\n");
   EXPECT_EQ(program.readBytes(3), "...");  // the reply is under way
-  const auto before = steady_clock::now();
   emulator.stop();
-  EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(2));
+  // stop() has ended the serving thread, so what it sent has arrived: a reply cut off within a
+  // few bytes, far from its end and from the 4 KiB the line holds before the sender waits.
+  int arrived = 0;
+  ASSERT_EQ(ioctl(program.descriptor(), FIONREAD, &arrived), 0);
+  EXPECT_LT(arrived, 1000);
 }
 
 TEST(EmulatorLifecycle, StartTwiceAndStopTwiceAreHarmless) {

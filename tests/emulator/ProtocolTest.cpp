@@ -66,7 +66,8 @@ TEST_F(EmulatorProtocol, RepliesEndInCrLfAndNothingElse) {
   ProgramSide program(emulator.devicePath());
   program.send("?12\r\n");
   EXPECT_EQ(program.readLine(), "?12=0F\r\n");
-  EXPECT_EQ(program.readFor(std::chrono::milliseconds(30)), "");
+  // The next reply comes first: a byte left over from the last one would stand before it.
+  EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
 }
 
 struct Framing {
@@ -88,7 +89,8 @@ TEST_F(EmulatorProtocol, CommandsEndAtCrOrLfAndEmptyLinesAreIgnored) {
     SCOPED_TRACE(framing.name);
     program.send(framing.sent);
     for (const std::string& reply : framing.replies) EXPECT_EQ(program.readLine(), reply);
-    EXPECT_EQ(program.readFor(std::chrono::milliseconds(20)), "");
+    // No further reply: the next command's comes first.
+    EXPECT_EQ(program.exchange("VERSION"), "VERSION 2.3.1");
   }
 }
 

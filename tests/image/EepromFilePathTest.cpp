@@ -21,26 +21,36 @@ using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 // Should a reader block in open(2) on the FIFO, a writer comes after a while and lets it go, so
-// that the test fails instead of hanging.
+// that the test fails instead of hanging; rescued() tells that it had to.
 class FifoRescuer {
  public:
   explicit FifoRescuer(std::string fifo)
       : worker([this, fifo = std::move(fifo)] {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
           while (!done.load() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
           if (done.load()) return;
           const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
           if (fd >= 0) ::close(fd);
+          hadToRescue.store(true);
         }) {}
-  ~FifoRescuer() {
-    done.store(true);
-    worker.join();
+  ~FifoRescuer() { stop(); }
+
+  // Ends the wait; true when a writer had to come first.
+  bool rescued() {
+    stop();
+    return hadToRescue.load();
   }
 
  private:
+  void stop() {
+    done.store(true);
+    if (worker.joinable()) worker.join();
+  }
+
   std::atomic<bool> done{false};
+  std::atomic<bool> hadToRescue{false};
   std::thread worker;
 };
 
@@ -61,12 +71,10 @@ TEST_F(EepromFilePathTest, OpenRefusesWhatIsNoRegularFileAtOnce) {
     EepromImage image;
     fillImage(image, 3, 5);
     FifoRescuer rescuer(path("pipe.eep"));
-    const auto start = std::chrono::steady_clock::now();
     CaptureStderr();
     EXPECT_FALSE(image.loadFile(path(name).c_str()));
     EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
-        << "waited for a writer";
+    EXPECT_FALSE(rescuer.rescued()) << "waited for a writer";
     for (int32_t i = 0; i < ImageSize; ++i) {
       EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i));
       EXPECT_EQ(image.changed[i], 0);

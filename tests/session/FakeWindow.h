@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -153,8 +155,12 @@ class FakeWindow : public SessionWindow {
       done = true;
       doneSignal.notify_all();
     });
+    // A window that never serves would hold the worker forever: end the test program instead.
     std::unique_lock lock(doneMutex);
-    doneSignal.wait(lock, [&] { return done; });
+    if (!doneSignal.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+      std::fputs("FakeWindow: a form copy was never served\n", stderr);
+      std::abort();
+    }
   }
 
   bool serve(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -1,4 +1,7 @@
 // The start-up, the command table, the port choice and the form's wiring, through a fake window.
+#include <initializer_list>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "form/FormValues.h"
@@ -32,35 +35,67 @@ TEST_F(SessionTest, StartShowsCreditTitleAndZeroedFormThenAttachesTheMenu) {
   EXPECT_EQ(eepromImage.statusWindow, static_cast<WindowSeam*>(&window));
 }
 
+// The 52 writes of a Send (All) from the start-up form: every field "0", every level High
+// (byte 0x12 = 0F), the texts "0" in the DTMF pin (byte 0x18) and the call sign (byte 0x20).
+const std::vector<std::string> StartupFormWrites = {
+    "!00=00", "!01=00", "!02=00", "!03=00", "!04=00", "!05=00", "!06=00", "!07=00", "!08=00",
+    "!09=00", "!0A=00", "!0B=00", "!0C=00", "!0D=00", "!0E=00", "!0F=00", "!10=00", "!11=00",
+    "!12=0F", "!13=00", "!14=00", "!15=00", "!16=00", "!17=00", "!18=30", "!19=00", "!1A=00",
+    "!1B=00", "!1C=00", "!1D=00", "!1E=00", "!1F=00", "!20=30", "!21=00", "!22=00", "!23=00",
+    "!24=00", "!25=00", "!26=00", "!27=00", "!28=00", "!29=00", "!2A=00", "!2B=00", "!2C=00",
+    "!2D=00", "!2E=00", "!2F=00", "!30=00", "!31=00", "!32=00", "!33=00"};
+
+const std::vector<std::string> ReceiveReads = {
+    "?00", "?01", "?02", "?03", "?04", "?05", "?06", "?07", "?08", "?09", "?0A", "?0B", "?0C",
+    "?0D", "?0E", "?0F", "?10", "?11", "?12", "?13", "?14", "?15", "?16", "?17", "?18", "?19",
+    "?1A", "?1B", "?1C", "?1D", "?1E", "?1F", "?20", "?21", "?22", "?23", "?24", "?25", "?26",
+    "?27", "?28", "?29", "?2A", "?2B", "?2C", "?2D", "?2E", "?2F", "?30", "?31", "?32", "?33"};
+
+// The lines in order: each job's version query, then parts that are each a line or a run.
+std::vector<std::string> lines(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 struct JobCase {
   int32_t commandId;
-  const char* lastStatus;   // the job's last StatusLine text
-  const char* lastCommand;  // the last line the controller got
+  const char* lastStatus;         // the job's last StatusLine text
+  std::vector<std::string> wire;  // every line the controller got, in order
 };
+
+void PrintTo(const JobCase& c, std::ostream* out) {
+  *out << "command " << c.commandId;
+}
 
 class JobCommandTest : public SessionTest, public ::testing::WithParamInterface<JobCase> {};
 
-// A fresh session each time: PTT has not been switched off, so the tests are refused.
+// A fresh session each time: PTT has not been switched off, so the tests are refused. Commands
+// that end on the same text are told apart by what went over the wire.
 TEST_P(JobCommandTest, CommandSubmitsItsJob) {
   const JobCase& c = GetParam();
   ASSERT_TRUE(com1);
   session.command(c.commandId);
   ASSERT_TRUE(statusBecomes(c.lastStatus)) << window.status();
-  EXPECT_EQ(com1->commandLog().back(), c.lastCommand);
+  EXPECT_EQ(com1->commandLog(), c.wire);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJob, JobCommandTest,
-    ::testing::Values(JobCase{40012, "Receiving from AVR successful!", "?33"},
-                      JobCase{40043, "Reset executed", "RESET"},
-                      JobCase{40044, "Reset executed", "RESET"},
-                      JobCase{40025, "TESTCALL-Command failed: PTT is NOT OFF", "VERSION"},
-                      JobCase{40026, "TESTCW-Command failed: PTT is NOT OFF", "VERSION"},
-                      JobCase{40027, "TESTRB-Command failed: PTT is NOT OFF", "VERSION"},
-                      JobCase{40028, "PTT is now in automatic mode", "PTTAUTO"},
-                      JobCase{40029, "PTT is now ON", "PTTON"},
-                      JobCase{40030, "PTT is now OFF", "PTTOFF"},
-                      JobCase{40032, "Reset executed", "RESET"}));
+    ::testing::Values(
+        JobCase{40012, "Receiving from AVR successful!", lines({{"VERSION"}, ReceiveReads})},
+        JobCase{40043, "Reset executed",
+                lines({{"VERSION"}, StartupFormWrites, {"VERSION", "RESET"}})},
+        // Only the bytes the start-up form changed in the zeroed image.
+        JobCase{
+            40044, "Reset executed", {"VERSION", "!12=0F", "!18=30", "!20=30", "VERSION", "RESET"}},
+        JobCase{40025, "TESTCALL-Command failed: PTT is NOT OFF", {"VERSION"}},
+        JobCase{40026, "TESTCW-Command failed: PTT is NOT OFF", {"VERSION"}},
+        JobCase{40027, "TESTRB-Command failed: PTT is NOT OFF", {"VERSION"}},
+        JobCase{40028, "PTT is now in automatic mode", {"VERSION", "PTTAUTO"}},
+        JobCase{40029, "PTT is now ON", {"VERSION", "PTTON"}},
+        JobCase{40030, "PTT is now OFF", {"VERSION", "PTTOFF"}},
+        JobCase{40032, "Reset executed", {"VERSION", "RESET"}}));
 
 TEST_F(SessionTest, TestsRunOnceThePttIsOff) {
   ASSERT_TRUE(com1);
@@ -81,21 +116,26 @@ TEST_F(SessionTest, TestsRunOnceThePttIsOff) {
 
 TEST_F(SessionTest, IdsThatAreNoCommandChangeNothing) {
   ASSERT_TRUE(com1);
-  const auto texts = window.texts;
+  auto texts = window.texts;
   const auto checks = window.checks;
   const auto menuChecks = window.menuChecks;
-  const auto events = window.events;
+  auto events = window.events;
   // Enter, a feature checkbox, a plain field, the StatusLine, unused ids, a JobCode as id.
   for (int32_t id : {1, 1052, 1002, 1001, 0, 40042, 40031, 8, 99, -1}) session.command(id);
-  window.serveUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(session.jobWorker().pendingCode(), JobCode::None);
+  // A known job run to its end: a job submitted above would have run before it, or been
+  // replaced by it while still pending (seen above).
+  session.command(CommandId::PttOff);
+  ASSERT_TRUE(workerIdleAfter(1));
+  EXPECT_EQ(session.jobWorker().finishedCodes(), 1u);
+  EXPECT_EQ(com1->commandLog(), (std::vector<std::string>{"VERSION", "PTTOFF"}));
+  texts[StatusLineId] = "PTT is now OFF";
+  events.push_back("title Quorvane VERSION 2.3.1");
   EXPECT_EQ(window.texts, texts);
   EXPECT_EQ(window.checks, checks);
   EXPECT_EQ(window.menuChecks, menuChecks);
   EXPECT_EQ(window.events, events);
   EXPECT_TRUE(window.offered.empty());
-  EXPECT_EQ(session.jobWorker().finishedCodes(), 0u);
-  EXPECT_EQ(session.jobWorker().pendingCode(), JobCode::None);
-  EXPECT_TRUE(com1->commandLog().empty());
 }
 
 TEST_F(SessionTest, PortChoiceMovesTheCheckAndServesTheNextJob) {
@@ -154,9 +194,9 @@ TEST_F(SessionTest, ToneReadoutsFollowTheirOwnSourceFields) {
   window.setItemText(CrystalFieldId, "960");  // the crystal feeds both tones
   EXPECT_EQ(window.itemText(MorseTone.frequencyOutId), "12");
   EXPECT_EQ(window.itemText(MorseTone.durationOutId), "125");
-  const ToneReadout roger = computeToneReadout(252, 1, 4, 960, RogerBeepTone.offText);
-  EXPECT_EQ(window.itemText(RogerBeepTone.frequencyOutId), roger.frequency);
-  EXPECT_EQ(window.itemText(RogerBeepTone.durationOutId), roger.duration);
+  // 960 / (3 * 2) = 160 Hz; 4 * 1000 / (160 * 2) = 12 ms, truncated.
+  EXPECT_EQ(window.itemText(RogerBeepTone.frequencyOutId), "160");
+  EXPECT_EQ(window.itemText(RogerBeepTone.durationOutId), "12");
 }
 
 TEST_F(SessionTest, ShowImageFillsTheFormThenShowsTheVersionReply) {

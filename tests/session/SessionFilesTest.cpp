@@ -58,8 +58,10 @@ TEST_F(SessionFilesTest, OpenShowsTheFileThenTheLastVersionReply) {
   ASSERT_TRUE(workerIdleAfter(1));
   answer(path);
   session.command(CommandId::Open);
+  // The file's 0xAA below the board's 0x07 (its time-out 1800 = 0x0708): 0x07AA.
   EXPECT_EQ(eepromImage.bytes[1], 0xAA);
-  EXPECT_EQ(window.itemText(1002), std::to_string(0xAA | eepromImage.bytes[2] << 8));
+  EXPECT_EQ(eepromImage.bytes[2], 0x07);
+  EXPECT_EQ(window.itemText(1002), "1962");
   EXPECT_EQ(window.status(), "VERSION 2.3.1");
 }
 

@@ -53,7 +53,9 @@ TEST_F(SessionQuitTest, QuitRunsSafelyAgainAndNothingRunsAfterIt) {
   EXPECT_FALSE(window.timedOut);
   EXPECT_EQ(window.endings, 3);
   EXPECT_EQ(window.events.back(), "end");
-  window.serveUntil([] { return false; }, std::chrono::milliseconds(50));
+  // The worker's thread is gone, and the Receive did not replace the Quit left in the slot.
+  EXPECT_TRUE(session.jobWorker().hasEnded());
+  EXPECT_EQ(session.jobWorker().pendingCode(), JobCode::Quit);
   EXPECT_TRUE(com1->commandLog().empty());
   EXPECT_EQ(session.jobWorker().finishedCodes(), 0u);
 }

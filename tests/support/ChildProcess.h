@@ -78,10 +78,23 @@ class ChildProcess {
     if (input >= 0) ::close(input);
     input = -1;
   }
+  // Its exit code; -1 when it did not exit by itself, also when it had not ended 30 s on (it is
+  // then killed, so that a hung child fails the test instead of stopping it).
   int wait() {
+    if (pid <= 0 || waited) return exitCode;
     int status = 0;
-    if (pid > 0 && !waited && waitpid(pid, &status, 0) == pid) waited = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_t ended = 0;
+    for (int round = 0; round < 3000 && ended == 0; ++round) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) usleep(10000);
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      ended = waitpid(pid, &status, 0);
+    }
+    waited = true;
+    exitCode = ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode;
   }
 
  private:
@@ -97,4 +110,5 @@ class ChildProcess {
   int input = -1;
   int output = -1;
   bool waited = false;
+  int exitCode = -1;
 };

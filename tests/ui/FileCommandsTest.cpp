@@ -110,13 +110,20 @@ void FileCommandsTest::saveAsReplacesWithoutQuestion() {
   const QString path = dir.filePath("replaced.eep");
   saveAs(path);
   fieldOf(*window, 1043)->setText("4000000");
+  // Should the save ask a question, says no, then cancels the dialog it leaves open; ends with
+  // this test.
   bool asked = false;
-  QTimer::singleShot(3000, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&asked] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       asked = true;
       box->reject();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && asked) {
+      dialog->reject();
     }
   });
+  watch.start(5);
   QFile before(path);
   QVERIFY(before.open(QIODevice::ReadOnly));
   const QByteArray first = before.readAll();

@@ -189,8 +189,8 @@ void FormWiringTest::seamCallsFromAnotherThreadRunOnTheWindow() {
   QElapsedTimer clock;
   clock.start();
   while (!done && clock.elapsed() < 20000) QTest::qWait(1);
+  QVERIFY(done);  // else the test ends here: a thread left unjoined aborts it, rather than a hang
   worker.join();
-  QVERIFY(done);
   QCOMPARE(textOf(*window, 1006), QStringLiteral("300"));
   QCOMPARE(statusOf(*window), QStringLiteral("VERSION 2.2.3"));  // after the queued progress
 
@@ -202,6 +202,7 @@ void FormWiringTest::seamCallsFromAnotherThreadRunOnTheWindow() {
   });
   clock.restart();
   while (!done && clock.elapsed() < 20000) QTest::qWait(1);
+  QVERIFY(done);
   sender.join();
   QCOMPARE(eepromImage.bytes[1], uint8_t{0x34});
   QCOMPARE(eepromImage.bytes[2], uint8_t{0x12});

@@ -2,9 +2,12 @@
 #include <QPointer>
 #include <QtTest>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "session/CommandIds.h"
+#include "tests/support/EmulatorOnPort.h"
 
 using Closer = std::function<void(QPointer<MainWindow>&)>;
 Q_DECLARE_METATYPE(Closer)
@@ -46,14 +49,22 @@ void QuitSequenceTest::everyQuitPathEndsWithZero() {
 }
 
 void QuitSequenceTest::enterDoesNothing() {
-  MainWindow window;
-  window.show();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-  QTest::keyClick(&window, Qt::Key_Return);
-  QTest::keyClick(fieldOf(window, 1002), Qt::Key_Enter);
-  QTest::qWait(20);
-  QVERIFY(window.isVisible());
-  QCOMPARE(statusOf(window), QStringLiteral("Created by Tormalind (Version 2.3.1)"));
+  auto emulator = emulatorOnPort("QUORVANE_COM1");
+  QVERIFY(emulator);
+  {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(fieldOf(window, 1002), Qt::Key_Enter);
+    QCOMPARE(statusOf(window), QStringLiteral("Created by Tormalind (Version 2.3.1)"));
+    // A job given after the keys runs to its end: a quit they had begun would refuse it.
+    window.command(CommandId::PttOff);
+    QVERIFY(waitForStatus(window, QStringLiteral("PTT is now OFF")));
+    QVERIFY(window.isVisible());
+    QCOMPARE(emulator->commandLog(), (std::vector<std::string>{"VERSION", "PTTOFF"}));
+  }
+  eepromImage.close();  // the command job left the port open
 }
 
 void QuitSequenceTest::quitRunsSafelyTwice() {

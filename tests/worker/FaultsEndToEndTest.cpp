@@ -145,10 +145,9 @@ struct SendCut {
   JobCode code;
   int32_t answered;  // the version reply and answered - 1 writes
   const char* message;
-  std::optional<uint8_t> flag9;  // unset: not judged (Send (All) does not lower flags)
+  uint8_t flag9;  // Send (All) lowers no flag, so even a byte it wrote stays raised
   uint8_t flag41;
   std::vector<std::string> followUpWrites;  // what the next Send (Update) must write
-  bool exactFollowUp;
 };
 
 TEST_F(FaultTest, CablePulledDuringSendKeepsUnconfirmedFlagsAndQueuesNoReset) {
@@ -159,32 +158,28 @@ TEST_F(FaultTest, CablePulledDuringSendKeepsUnconfirmedFlagsAndQueuesNoReset) {
        "Sending to AVR failed at Byte 0x0!",
        1,
        1,
-       {"!09=4D", "!29=58"},
-       true},
+       {"!09=4D", "!29=58"}},
       {"all, after byte 9",
        JobCode::SendAll,
        21,
        "Sending to AVR failed at Byte 0x14!",
-       {},
        1,
-       {"!29=58"},
-       false},
+       1,
+       {"!09=4D", "!29=58"}},
       {"update, before byte 9",
        JobCode::SendChanged,
        1,
        "Sending to AVR failed at Byte 0x9!",
        1,
        1,
-       {"!09=4D", "!29=58"},
-       true},
+       {"!09=4D", "!29=58"}},
       {"update, after byte 9",
        JobCode::SendChanged,
        2,
        "Sending to AVR failed at Byte 0x29!",
        0,
        1,
-       {"!29=58"},
-       true},
+       {"!29=58"}},
   };
   for (const SendCut& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,9 +191,7 @@ TEST_F(FaultTest, CablePulledDuringSendKeepsUnconfirmedFlagsAndQueuesNoReset) {
     EXPECT_FALSE(eepromImage.isOpen);
     EXPECT_GT(window.formToImageCalls, 0);
     const std::vector<uint8_t> flags = imageFlags();
-    if (c.flag9) {
-      EXPECT_EQ(flags[9], *c.flag9);
-    }
+    EXPECT_EQ(flags[9], c.flag9);
     EXPECT_EQ(flags[41], c.flag41);
     for (int32_t address = 0; address < ImageSize; ++address) {
       if (address != 9 && address != 41) {
@@ -210,12 +203,7 @@ TEST_F(FaultTest, CablePulledDuringSendKeepsUnconfirmedFlagsAndQueuesNoReset) {
     plugInAgain();
     emulator.clearLog();
     runJob(JobCode::SendChanged, 2);
-    const std::vector<std::string> writes = writesIn(emulator.commandLog());
-    if (c.exactFollowUp) {
-      EXPECT_EQ(writes, c.followUpWrites);
-    } else {
-      for (const std::string& write : c.followUpWrites) EXPECT_TRUE(contains(writes, write));
-    }
+    EXPECT_EQ(writesIn(emulator.commandLog()), c.followUpWrites);
     EXPECT_EQ(controllerBlock(), imageBytes());
     EXPECT_EQ(controllerBlock()[9], 77);
     EXPECT_EQ(controllerBlock()[41], 88);

@@ -108,15 +108,16 @@ TEST_F(MailboxTest, StopEndsTheWorkerAndASecondStopOnlySubmitsQuit) {
   EXPECT_TRUE(eepromImage.isOpen);
 }
 
-TEST_F(MailboxTest, DestructorStopsARunningWorker) {
+TEST_F(MailboxTest, DestructorStopsARunningWorkerOnceItsJobHasRunToItsEnd) {
+  emulator.setPaced(true);  // the job is still under way when the destructor comes
   {
     JobWorker local;
     local.start(window, port);
     local.submit(JobCode::PttOff);
-  }  // joins: the job given runs to its end or is replaced by Quit, never cut off
-  worker.stop();
-  const auto statuses = window.statuses();
-  EXPECT_TRUE(statuses.empty() || statuses == std::vector<std::string>{"PTT is now OFF"});
+    waitForCommand("VERSION");
+  }  // joins: the job under way runs to its end, its text included
+  EXPECT_EQ(emulator.commandLog(), (std::vector<std::string>{"VERSION", "PTTOFF"}));
+  EXPECT_EQ(window.statuses(), std::vector<std::string>{"PTT is now OFF"});
 }
 
 TEST(JobWorkerLifecycle, StopWithoutStartReturns) {

@@ -3,13 +3,33 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
+#include "tests/support/WorkerWaits.h"
 #include "worker/ManualResetEvent.h"
 #include "worker/SelectedPort.h"
 
 namespace {
+
+// True once the thread tid sleeps in the kernel (Linux), that is once it blocks in a wait.
+// Elsewhere the thread's announcement alone has to do.
+bool asleep([[maybe_unused]] long tid) {
+#ifdef __linux__
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');  // the state follows the name in parentheses
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+#else
+  return true;
+#endif
+}
 
 TEST(ManualResetEvent, StaysSignalledUntilReset) {
   ManualResetEvent event;
@@ -17,16 +37,24 @@ TEST(ManualResetEvent, StaysSignalledUntilReset) {
   event.wait();
   event.wait();  // still signalled: a manual-reset event is not consumed by a wait
   event.reset();
+  std::atomic<long> waiterId{0};
   std::atomic<bool> woke{false};
   std::thread waiter([&] {
+#ifdef __linux__
+    waiterId.store(static_cast<long>(::syscall(SYS_gettid)));
+#else
+    waiterId.store(1);
+#endif
     event.wait();
     woke.store(true);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The waiter has blocked in its wait (or, with a wait that does not block, already woken).
+  EXPECT_TRUE(eventually([&] { return woke.load() || (waiterId != 0 && asleep(waiterId)); }));
   EXPECT_FALSE(woke.load());
   event.set();
+  // A waiter that never wakes ends the test here (a joinable thread left behind aborts it).
+  ASSERT_TRUE(eventually([&] { return woke.load(); }));
   waiter.join();
-  EXPECT_TRUE(woke.load());
 }
 
 std::string nameOf(const SelectedPort& port) {
