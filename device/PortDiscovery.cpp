@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device/SystemTree.h"
+
 int comPortNumber(const char* portName) {
   if (std::strncmp(portName, "COM", 3) != 0 || portName[3] < '1' || portName[3] > '4' ||
       portName[4] != '\0') {
@@ -20,9 +22,9 @@ std::vector<std::string> findSerialDevices(const std::string& root) {
   (void)root;
   return findWindowsSerialDevices();
 #elif defined(__APPLE__)
-  return findMacSerialDevices(root);
+  return findMacSerialDevices(systemTreeRoot(root));
 #else
-  return findLinuxSerialDevices(root);
+  return findLinuxSerialDevices(systemTreeRoot(root));
 #endif
 }
 

@@ -6,7 +6,8 @@
 // Which device each of the ports "COM1" to "COM4" stands for. Every call looks afresh, so an
 // adapter plugged in or pulled since the last call counts.
 
-// The serial devices found under root, in the order "COM1".."COM4" take them.
+// The serial devices found under root, in the order "COM1".."COM4" take them. Root "/" is the
+// running system's, which $QUORVANE_DEVICE_ROOT moves.
 std::vector<std::string> findSerialDevices(const std::string& root = "/");
 // The device a port name stands for now: $QUORVANE_COMn for "COM1".."COM4" when set, else the
 // n-th device found, else "" (no device); any other name as it stands. On Windows every name
