@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
 #include "device/PortDiscovery.h"
+#include "device/UsbBridges.h"
 
 namespace {
 
@@ -174,6 +176,29 @@ int runTest(const std::string& port, JobCode code) {
   return reportJob(code, session.run(code)) ? ExitSuccess : ExitBoardFailed;
 }
 
+namespace {
+
+// The USB serial bridges plugged in, each with the serial device bound to it or why there is
+// none; nothing where the system has no USB bus to look at.
+void printUsbBridges() {
+  const std::optional<std::vector<UsbBridge>> bridges = findUsbBridges("/");
+  if (!bridges) return;
+  printResult(bridges->empty() ? "USB serial bridges: none" : "USB serial bridges:");
+  for (const UsbBridge& bridge : *bridges) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", bridge.vendor, bridge.product);
+    std::string line = "  " + bridge.chip + "  " + ids + "  ";
+    line += bridge.serial.empty() ? "no serial number" : "serial " + bridge.serial;
+    for (size_t i = 0; i < bridge.ttys.size(); ++i) line += (i == 0 ? "  " : ", ") + bridge.ttys[i];
+    if (bridge.ttys.empty()) {
+      line += "  no tty: " + bridgeTroubleText(bridgeTrouble("/", bridge), bridge);
+    }
+    printResult(line.c_str());
+  }
+}
+
+}  // namespace
+
 int showPorts() {
   const std::vector<std::string> devices = findSerialDevices();
   printResult(devices.empty() ? "Serial devices found: none" : "Serial devices found:");
@@ -186,5 +211,6 @@ int showPorts() {
     if (configured != nullptr && configured[0] != '\0') line += "  ($" + variable + ")";
     printResult(line.c_str());
   }
+  printUsbBridges();
   return ExitSuccess;
 }
