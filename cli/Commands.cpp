@@ -200,15 +200,16 @@ void printUsbBridges() {
 }  // namespace
 
 int showPorts() {
-  const std::vector<std::string> devices = findSerialDevices();
+  const std::vector<SerialDevice> devices = findSerialDevices();
   printResult(devices.empty() ? "Serial devices found: none" : "Serial devices found:");
-  for (const std::string& device : devices) printResult(("  " + device).c_str());
-  for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
-    const std::string device = portDevicePath(port, devices);
-    std::string line = std::string(port) + "  " + (device.empty() ? "(no device)" : device);
-    const std::string variable = std::string("QUORVANE_") + port;
-    const char* configured = std::getenv(variable.c_str());
-    if (configured != nullptr && configured[0] != '\0') line += "  ($" + variable + ")";
+  for (const SerialDevice& device : devices) {
+    const std::string name = device.systemName.empty() ? "" : "  " + device.systemName;
+    printResult(("  " + device.path + name).c_str());
+  }
+  for (const char* port : ComPortNames) {
+    const std::optional<SerialDevice> device = portDevice(port, devices);
+    std::string line = std::string(port) + "  " + (device ? device->shownName() : "(no device)");
+    if (configuredComDevice(port) != nullptr) line += "  ($" + comPortVariable(port) + ")";
     printResult(line.c_str());
   }
   printUsbBridges();

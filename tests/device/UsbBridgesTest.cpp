@@ -142,13 +142,13 @@ TEST(UsbBridges, TheVariableMovesTheSystemsTree) {
   tree.process(42, "ModemManager");
   setenv("QUORVANE_DEVICE_ROOT", tree.root.c_str(), 1);
   const auto bridges = findUsbBridges("/");
-  const Devices found = findSerialDevices();
+  const std::vector<SerialDevice> found = findSerialDevices();
   const bool running = isProgramRunning("/", "ModemManager");
   const std::string other = systemTreeRoot("/elsewhere");
   unsetenv("QUORVANE_DEVICE_ROOT");
   ASSERT_TRUE(bridges && bridges->size() == 1);
   EXPECT_EQ(bridges->front().chip, "PL2303");
-  EXPECT_EQ(found, Devices{tree.dev("ttyUSB0")});
+  EXPECT_EQ(found, (std::vector<SerialDevice>{{tree.dev("ttyUSB0"), ""}}));
   EXPECT_TRUE(running);
   EXPECT_EQ(other, "/elsewhere");         // a root given outright stays
   setenv("QUORVANE_DEVICE_ROOT", "", 1);  // empty counts as not set
