@@ -11,55 +11,22 @@ int comPortNumber(const char* portName) {
   return portName[3] - '0';
 }
 
-std::vector<std::string> findWindowsSerialDevices() {
-  return {"COM1", "COM2", "COM3", "COM4"};
+std::string comPortVariable(const char* portName) {
+  return comPortNumber(portName) == 0 ? std::string() : std::string("QUORVANE_") + portName;
 }
 
-std::vector<std::string> findSerialDevices(const std::string& root) {
-#if defined(_WIN32)
-  (void)root;
-  return findWindowsSerialDevices();
-#elif defined(__APPLE__)
-  return findMacSerialDevices(root);
-#else
-  return findLinuxSerialDevices(root);
-#endif
-}
-
-#ifndef _WIN32
-namespace {
-
-// $QUORVANE_COMn for number n, or nullptr when it is unset or empty.
-const char* configuredDevice(int number) {
-  char variable[] = "QUORVANE_COM0";
-  variable[sizeof variable - 2] = static_cast<char>('0' + number);
-  const char* configured = std::getenv(variable);
+const char* configuredComDevice(const char* portName) {
+  const std::string variable = comPortVariable(portName);
+  if (variable.empty()) return nullptr;
+  const char* configured = std::getenv(variable.c_str());
   return configured != nullptr && configured[0] != '\0' ? configured : nullptr;
 }
 
-}  // namespace
-#endif
-
-std::string portDevicePath(const char* portName, const std::vector<std::string>& found) {
-#ifdef _WIN32
-  (void)found;
-  return portName;
-#else
+std::optional<SerialDevice> posixPortDevice(const char* portName,
+                                            const std::vector<SerialDevice>& found) {
   const int number = comPortNumber(portName);
-  if (number == 0) return portName;
-  if (const char* configured = configuredDevice(number)) return configured;
-  return static_cast<size_t>(number) <= found.size() ? found[number - 1] : std::string();
-#endif
-}
-
-std::string portDevicePath(const char* portName, const std::string& root) {
-#ifdef _WIN32
-  (void)root;
-  return portName;
-#else
-  const int number = comPortNumber(portName);
-  // Searched only when the n-th device found is the answer.
-  const bool searches = number != 0 && configuredDevice(number) == nullptr;
-  return portDevicePath(portName, searches ? findSerialDevices(root) : std::vector<std::string>());
-#endif
+  if (number == 0) return std::nullopt;
+  if (const char* configured = configuredComDevice(portName)) return SerialDevice{configured, ""};
+  if (static_cast<size_t>(number) > found.size()) return std::nullopt;
+  return found[number - 1];
 }

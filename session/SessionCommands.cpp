@@ -20,10 +20,10 @@ const std::array<JobCommand, 10> JobCommands{{
 }};
 
 const std::array<PortCommand, 4> PortCommands{{
-    {CommandId::PortCom1, "COM1"},
-    {CommandId::PortCom2, "COM2"},
-    {CommandId::PortCom3, "COM3"},
-    {CommandId::PortCom4, "COM4"},
+    {CommandId::PortCom1, ComPortNames[0]},
+    {CommandId::PortCom2, ComPortNames[1]},
+    {CommandId::PortCom3, ComPortNames[2]},
+    {CommandId::PortCom4, ComPortNames[3]},
 }};
 
 namespace {
@@ -52,11 +52,24 @@ const PortCommand* portCommandOf(int32_t id) {
   return nullptr;
 }
 
-std::string portItemTip(int32_t commandId, const std::vector<std::string>& found) {
+std::string portItemTip(int32_t commandId, const std::vector<SerialDevice>& found) {
   const PortCommand* port = portCommandOf(commandId);
   if (!port) return {};
-  const std::string device = portDevicePath(port->portName, found);
-  return device.empty() ? "no device" : device;
+  if (const std::optional<SerialDevice> device = portDevice(port->portName, found)) {
+    return device->shownName();
+  }
+  // The devices that no item stands for, so that an adapter the system numbered COM7 shows.
+  std::string others;
+  for (const SerialDevice& device : found) {
+    const bool taken = std::ranges::any_of(ComPortNames, [&](const char* name) {
+      const std::optional<SerialDevice> item = portDevice(name, found);
+      return item && item->path == device.path;
+    });
+    if (taken) continue;
+    others += (others.empty() ? "" : ", ") + device.path;
+    if (!device.systemName.empty()) others += " (" + device.systemName + ")";
+  }
+  return others.empty() ? "no device" : "no device; also found: " + others;
 }
 
 std::string portItemTip(int32_t commandId, const std::string& root) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/PortDiscovery.h"
 #include "form/ParameterTable.h"
 #include "worker/JobCode.h"
 
@@ -23,10 +24,11 @@ struct PortCommand {
 extern const std::array<PortCommand, 4> PortCommands;
 
 // What a Use Port item shows as its tip: the device its port stands for at this moment (looked
-// up under root), "no device" where there is none; "" for an id that is no port item.
+// up under root), "no device" where there is none, with the devices found that no item stands
+// for; "" for an id that is no port item.
 std::string portItemTip(int32_t commandId, const std::string& root = "/");
 // The same from the devices a findSerialDevices call found, so that the four tips take one search.
-std::string portItemTip(int32_t commandId, const std::vector<std::string>& found);
+std::string portItemTip(int32_t commandId, const std::vector<SerialDevice>& found);
 
 // nullptr when id is no such command.
 const JobCommand* jobCommandOf(int32_t id);

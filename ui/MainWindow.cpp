@@ -157,7 +157,7 @@ void MainWindow::attachMenu() {
 
 // Each Use Port item names the device its port stands for now.
 void MainWindow::showPortTips() {
-  const std::vector<std::string> found = findSerialDevices();
+  const std::vector<SerialDevice> found = findSerialDevices();
   for (const PortCommand& port : PortCommands) {
     const QString tip = QString::fromLocal8Bit(portItemTip(port.commandId, found).c_str());
     action(port.commandId)->setToolTip(tip);

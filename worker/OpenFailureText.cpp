@@ -2,15 +2,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "device/PortOpenFailure.h"
+#include "device/SystemTree.h"
+#include "device/UsbBridges.h"
 
 namespace {
+
+// An adapter is plugged in, but something took its serial device away: names the first such
+// one in cause. False when there is none (or no USB bus to look at).
+bool describeTakenAdapter(char (&cause)[192]) {
+  const std::optional<std::vector<UsbBridge>> bridges = findUsbBridges("/");
+  if (!bridges) return false;
+  for (const UsbBridge& bridge : *bridges) {
+    const BridgeTrouble trouble = bridgeTrouble("/", bridge);
+    if (trouble == BridgeTrouble::None) continue;
+    std::snprintf(cause, sizeof cause, "%s %s adapter is plugged in, but %s! See the README",
+                  bridge.article.c_str(), bridge.chip.c_str(),
+                  bridgeTroubleText(trouble, bridge).c_str());
+    return true;
+  }
+  return false;
+}
 
 // What went wrong and what the user can do about it.
 void describeCause(const char* devicePath, const OpenFailure& failure, char (&cause)[192]) {
   switch (failure.cause) {
     case OpenFailureCause::NoDevice:
+      if (port.devicePath[0] == '\0' && describeTakenAdapter(cause)) return;
       std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
                     devicePath[0] == '\0' ? "no serial device found" : "no such device");
       return;
@@ -24,6 +44,12 @@ void describeCause(const char* devicePath, const OpenFailure& failure, char (&ca
       }
       return;
     case OpenFailureCause::InUse:
+      if (mayBeModemManagerProbe("/", port.devicePath, std::time(nullptr))) {
+        std::snprintf(cause, sizeof cause,
+                      "in use by another program! ModemManager may be probing the new port: try "
+                      "again in a few seconds");
+        return;
+      }
       std::snprintf(cause, sizeof cause, "in use by another program!");
       return;
     case OpenFailureCause::NotASerialPort:

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device/PortDiscovery.h"
 #include "image/EepromImage.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/device/PtyController.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "tools/emulator/ControllerEmulator.h"
 
 namespace {
@@ -142,28 +142,92 @@ TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
 }
 
 TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {
+  // An FTDI adapter with its tty, and a CH340 that brltty's rule took; the phantom UARTs.
+  FakeDeviceTree machine;
+  machine.adapterAndPhantomUarts();
+  machine.usbDevice("1-1", "0403", "6001", "A50285BI", "ftdi_sio", "ttyUSB0");
+  machine.usbDevice("1-2", "1a86", "7523", "", "usbfs");
+  machine.file("usr/lib/udev/rules.d/90-brltty-usb-generic.rules",
+               "ENV{PRODUCT}==\"1a86/7523/*\", GOTO=\"brltty_usb_run\"\n");
+  FakeDeviceTree other;  // another system: no sysfs at all
+  FakeDeviceTree bare;   // a USB bus with nothing on it
+  bare.file("sys/bus/usb/devices/.keep", "");
+  const std::string root = machine.root;
+  struct Case {
+    const char* name;
+    const std::string& root;
+    std::string out;
+  } cases[] = {
+      {"adapters", machine.root,
+       "Serial devices found:\n"
+       "  " +
+           root +
+           "/dev/ttyUSB0\n"
+           "COM1  " +
+           root +
+           "/dev/ttyUSB0\n"
+           "COM2  " +
+           port +
+           "  ($QUORVANE_COM2)\n"
+           "COM3  (no device)\n"
+           "COM4  (no device)\n"
+           "USB serial bridges:\n"
+           "  FT232R  0403:6001  serial A50285BI  " +
+           root +
+           "/dev/ttyUSB0\n"
+           "  CH340  1a86:7523  no serial number  no tty: brltty (the braille display driver) has "
+           "taken it\n"},
+      {"no sysfs", other.root,
+       "Serial devices found: none\n"
+       "COM1  (no device)\n"
+       "COM2  " +
+           port +
+           "  ($QUORVANE_COM2)\n"
+           "COM3  (no device)\n"
+           "COM4  (no device)\n"},
+      {"nothing on the bus", bare.root,
+       "Serial devices found: none\n"
+       "COM1  (no device)\n"
+       "COM2  " +
+           port +
+           "  ($QUORVANE_COM2)\n"
+           "COM3  (no device)\n"
+           "COM4  (no device)\n"
+           "USB serial bridges: none\n"},
+  };
   ASSERT_EQ(std::getenv("QUORVANE_COM2"), nullptr);
   setenv("QUORVANE_COM2", port.c_str(), 1);
-  const CliRun run = runCli({"ports"});
-  unsetenv("QUORVANE_COM2");
-  EXPECT_EQ(run.exitCode, 0);
-  // The same discovery as the window's, on this machine's devices.
-  const std::vector<std::string> devices = findSerialDevices();
-  std::string expected =
-      devices.empty() ? "Serial devices found: none\n" : "Serial devices found:\n";
-  for (const std::string& device : devices) expected += "  " + device + "\n";
-  for (const char* com : {"COM1", "COM2", "COM3", "COM4"}) {
-    const std::string device = std::string(com) == "COM2" ? port : portDevicePath(com);
-    expected += std::string(com) + "  " + (device.empty() ? "(no device)" : device);
-    expected += std::string(com) == "COM2" ? "  ($QUORVANE_COM2)\n" : "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("QUORVANE_DEVICE_ROOT", c.root.c_str(), 1);
+    const CliRun run = runCli({"ports"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(run.out, expected);
+  unsetenv("QUORVANE_DEVICE_ROOT");
 
   // What ports says COM2 stands for is where the jobs go.
-  setenv("QUORVANE_COM2", port.c_str(), 1);
   const CliRun version = runCli({"version", "--port", "COM2"});
   unsetenv("QUORVANE_COM2");
   EXPECT_EQ(version.out, "VERSION 2.3.1\n");
+}
+
+// The program's own port search, moved to a machine whose only adapter brltty took.
+TEST_F(BoardCommandsTest, ComOneOverATakenAdapterSaysWhoTookIt) {
+  FakeDeviceTree machine;
+  machine.usbDevice("3-8.3", "1a86", "7523", "", "");
+  machine.process(812, "brltty");
+  ASSERT_EQ(std::getenv("QUORVANE_COM1"), nullptr);
+  setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
+  const CliRun run = runCli({"version", "--port", "COM1"});
+  unsetenv("QUORVANE_DEVICE_ROOT");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(
+      run.err,
+      "Error opening COM1 (no device): a CH340 adapter is plugged in, but brltty (the braille "
+      "display driver) has taken it! See the README\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {

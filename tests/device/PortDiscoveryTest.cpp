@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,55 @@ TEST_F(PortDiscoveryTest, MacCallOutDevicesUsbFirstWithoutTheSystemNodes) {
                      tree.dev("cu.usbserial-A50285BI"), tree.dev("cu.HC-05-DevB")}));
 }
 
-TEST(PortDiscoveryWindows, ComNamesAreTheSystemsOwn) {
-  EXPECT_EQ(findWindowsSerialDevices(), (Devices{"COM1", "COM2", "COM3", "COM4"}));
+// The registry's list as Windows keeps it: in no order, with values that are no port to open.
+TEST(PortDiscoveryWindows, TheSystemsListByPortNumberEachPortItself) {
+  const std::vector<SerialCommEntry> registry = {
+      {"\\Device\\VCP0", "COM10"},     {"\\Device\\Serial0", "COM1"},
+      {"\\Device\\Silabser0", "COM7"}, {"\\Device\\BthModem0", "COM3"},
+      {"\\Device\\Parallel0", "LPT1"}, {"\\Device\\Serial1", "COM7"},
+      {"\\Device\\Odd", "COM"},        {"\\Device\\Odd1", "COM2a"},
+  };
+  const std::vector<SerialDevice> found = findWindowsSerialDevices(registry);
+  EXPECT_EQ(found, (std::vector<SerialDevice>{{"COM1", "\\Device\\Serial0"},
+                                              {"COM3", "\\Device\\BthModem0"},
+                                              {"COM7", "\\Device\\Silabser0"},
+                                              {"COM10", "\\Device\\VCP0"}}));
+  EXPECT_EQ(findWindowsSerialDevices({}), std::vector<SerialDevice>{});
+
+  // A COM item stands for its own port, when listed; the variables count for nothing here.
+  setenv("QUORVANE_COM2", "/dev/pts/7", 1);
+  struct Case {
+    const char* portName;
+    std::optional<SerialDevice> device;
+  } cases[] = {
+      {"COM1", SerialDevice{"COM1", "\\Device\\Serial0"}},
+      {"COM2", std::nullopt},
+      {"COM3", SerialDevice{"COM3", "\\Device\\BthModem0"}},
+      {"COM4", std::nullopt},
+      {"COM10", std::nullopt},  // listed, but no item of the four
+      {"\\\\.\\COM7", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.portName);
+    EXPECT_EQ(windowsPortDevice(c.portName, found), c.device);
+  }
+  unsetenv("QUORVANE_COM2");
+}
+
+TEST(ComPortNames, TheVariableOfEachAndItsLookup) {
+  for (const char* name : ComPortNames) unsetenv(comPortVariable(name).c_str());
+  EXPECT_EQ(comPortVariable("COM3"), "QUORVANE_COM3");
+  EXPECT_EQ(comPortVariable("COM5"), "");
+  EXPECT_EQ(comPortVariable("/dev/ttyUSB0"), "");
+  setenv("QUORVANE_COM4", "/dev/ttyACM1", 1);
+  setenv("QUORVANE_COM2", "", 1);
+  EXPECT_STREQ(configuredComDevice("COM4"), "/dev/ttyACM1");
+  EXPECT_EQ(configuredComDevice("COM2"), nullptr);
+  EXPECT_EQ(configuredComDevice("COM1"), nullptr);
+  setenv("QUORVANE_COM5", "/dev/ttyACM2", 1);
+  EXPECT_EQ(configuredComDevice("COM5"), nullptr);
+  for (const char* variable : {"QUORVANE_COM2", "QUORVANE_COM4", "QUORVANE_COM5"})
+    unsetenv(variable);
 }
 
 }  // namespace

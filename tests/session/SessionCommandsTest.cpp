@@ -241,6 +241,13 @@ TEST(PortItemTips, NameTheDeviceOrNoDevice) {
   EXPECT_EQ(portItemTip(CommandId::PortCom3, tree.root), "/dev/ttyACM4");
   EXPECT_EQ(portItemTip(CommandId::PortCom1, tree.root), tree.dev("ttyUSB0"));
   unsetenv("QUORVANE_COM3");
+
+  // Com 1's variable puts the adapter out of every item's reach: the others name it.
+  setenv("QUORVANE_COM1", "/dev/pts/7", 1);
+  EXPECT_EQ(portItemTip(CommandId::PortCom1, tree.root), "/dev/pts/7");
+  for (int32_t id : {CommandId::PortCom2, CommandId::PortCom3, CommandId::PortCom4})
+    EXPECT_EQ(portItemTip(id, tree.root), "no device; also found: " + tree.dev("ttyUSB0")) << id;
+  unsetenv("QUORVANE_COM1");
 }
 
 }  // namespace

@@ -42,6 +42,40 @@ class FakeDeviceTree {
     std::filesystem::create_symlink(target, folder + "/" + name);
   }
 
+  // Any file under root, with its folders.
+  void file(const std::string& path, const std::string& text) const {
+    const std::filesystem::path full = std::filesystem::path(root) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full) << text;
+  }
+  // A running process, as /proc shows its name.
+  void process(int pid, const std::string& name) const {
+    file("proc/" + std::to_string(pid) + "/comm", name + "\n");
+  }
+  // A USB device in sysfs ("1-1", vendor and product as "1a86", serial "" for none) with one
+  // interface, bound to driver ("" for none); with tty (ttyUSB0, ttyACM0) the serial device its
+  // driver made, in sysfs and /dev.
+  void usbDevice(const std::string& name, const std::string& vendor, const std::string& product,
+                 const std::string& serial, const std::string& driver,
+                 const std::string& tty = "") const {
+    const std::string device = "sys/bus/usb/devices/" + name;
+    file(device + "/idVendor", vendor + "\n");
+    file(device + "/idProduct", product + "\n");
+    if (!serial.empty()) file(device + "/serial", serial + "\n");
+    const std::string interface = root + "/" + device + "/" + name + ":1.0";
+    std::filesystem::create_directories(interface);
+    if (!driver.empty()) {
+      std::filesystem::create_symlink("../../../../bus/usb/drivers/" + driver,
+                                      interface + "/driver");
+    }
+    if (tty.empty()) return;
+    // usb-serial drivers put the port in the interface, cdc-acm a tty folder.
+    const bool acm = tty.rfind("ttyACM", 0) == 0;
+    std::filesystem::create_directories(interface + (acm ? "/tty/" : "/" + tty + "/tty/") + tty);
+    node(tty);
+    sysTty(tty, true);
+  }
+
   // The machine of the new user: a USB adapter, and the four ttyS nodes every PC has, which
   // serial core registers with no UART behind them.
   void adapterAndPhantomUarts() const {

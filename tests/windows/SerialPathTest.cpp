@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "device/PortDiscovery.h"
 #include "form/FormValues.h"
 #include "image/EepromImage.h"
 #include "tests/support/RecordingWindow.h"
@@ -131,6 +133,18 @@ TEST_F(WindowsSerialPath, MissingPortIsNamedOnTheStatusLine) {
   EXPECT_EQ(window.lastStatus(), "Error opening COM9: no such device! Is the adapter plugged in?");
   EXPECT_EQ(imageBytes(), std::vector<uint8_t>(ImageSize, Untouched));
   EXPECT_TRUE(emulatorCommands().empty());
+}
+
+// The system's list of serial ports holds the COM1 that the prefix maps, by its device name.
+TEST_F(WindowsSerialPath, ComOneIsInTheSystemsListOfPorts) {
+  const std::vector<SerialDevice> found = findSerialDevices();
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().path, "COM1");
+  EXPECT_EQ(found.front().systemName, "\\Device\\Serial0");
+  const std::optional<SerialDevice> com1 = portDevice("COM1", found);
+  ASSERT_TRUE(com1);
+  EXPECT_EQ(com1->shownName(), "\\Device\\Serial0");
+  EXPECT_FALSE(portDevice("COM9", found));
 }
 
 }  // namespace

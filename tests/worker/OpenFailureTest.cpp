@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "tests/support/ChildProcess.h"
@@ -32,8 +33,11 @@ class OpenFailureTest : public WorkerTest {
     WorkerTest::SetUp();
     ASSERT_FALSE(emptyTree.root.empty());
     eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    // The search for taken adapters and for ModemManager looks at the system's tree.
+    setenv("QUORVANE_DEVICE_ROOT", emptyTree.root.c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("QUORVANE_DEVICE_ROOT");
     unsetenv("QUORVANE_COM1");
     eepromImage.deviceTreeRoot = "/";
     WorkerTest::TearDown();
@@ -91,6 +95,86 @@ TEST_F(OpenFailureTest, APortHeldByAnotherProgramSaysSo) {
     ASSERT_TRUE(holder) << "the other program could not take the port";
     EXPECT_EQ(shownOn("COM1", code), std::vector<std::string>{"Error opening COM1 (" + pty +
                                                               "): in use by another program!"});
+    holder->closeInput();
+    EXPECT_EQ(holder->wait(), 0);
+    expectReceiveWorks();
+  }
+}
+
+// Com 1 finds no serial device, but an adapter is plugged in: the line names what took it.
+TEST_F(OpenFailureTest, ATakenAdapterIsNamedWhereComOneFindsNone) {
+  const std::string taken = "Error opening COM1 (no device): a CH340 adapter is plugged in, but ";
+  struct Case {
+    const char* name;
+    std::function<void(const FakeDeviceTree&)> plugIn;
+    const char* portName;
+    std::string line;
+  } cases[] = {
+      {"a CH340 with no tty and a brltty rule",
+       [](const FakeDeviceTree& t) {
+         t.usbDevice("3-8.3", "1a86", "7523", "", "usbfs");
+         t.file("usr/lib/udev/rules.d/90-brltty-usb-generic.rules",
+                "ENV{PRODUCT}==\"1a86/7523/*\", GOTO=\"brltty_usb_run\"\n");
+       },
+       "COM1", taken + "brltty (the braille display driver) has taken it! See the README"},
+      {"an FTDI with no driver",
+       [](const FakeDeviceTree& t) { t.usbDevice("1-1", "0403", "6001", "A50285BI", ""); }, "COM1",
+       "Error opening COM1 (no device): an FT232R adapter is plugged in, but no kernel driver is "
+       "bound to it! See the README"},
+      {"a CH340 held by a program, brltty's rule masked",
+       [](const FakeDeviceTree& t) {
+         t.usbDevice("3-8.3", "1a86", "7523", "", "usbfs");
+         t.file("usr/lib/udev/rules.d/90-brltty-usb-generic.rules",
+                "ENV{PRODUCT}==\"1a86/7523/*\", GOTO=\"brltty_usb_run\"\n");
+         t.file("etc/udev/rules.d/90-brltty-usb-generic.rules", "");
+       },
+       "COM1", taken + "its driver (usbfs) gives it no serial device! See the README"},
+      {"a bridge whose tty exists: Com 2 needs a second device",
+       [](const FakeDeviceTree& t) {
+         t.usbDevice("1-1", "10c4", "ea60", "0001", "cp210x", "ttyUSB0");
+         t.process(812, "brltty");
+       },
+       "COM2",
+       "Error opening COM2 (no device): no serial device found! Is the adapter plugged in?"},
+      {"nothing plugged in", [](const FakeDeviceTree& t) { t.process(812, "brltty"); }, "COM1",
+       "Error opening COM1 (no device): no serial device found! Is the adapter plugged in?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDeviceTree machine;
+    c.plugIn(machine);
+    setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
+    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
+    EXPECT_EQ(shownOn(c.portName, JobCode::Receive), std::vector<std::string>{c.line});
+    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    expectReceiveWorks();
+  }
+}
+
+// Right after the port appeared, with ModemManager running, the line says it may be probing.
+TEST_F(OpenFailureTest, AHeldNewPortNamesModemManagerWhileItRuns) {
+  const std::string pty = emulator.devicePath();
+  setenv("QUORVANE_COM1", pty.c_str(), 1);
+  struct stat status {};
+  ASSERT_EQ(stat(pty.c_str(), &status), 0);
+  ASSERT_EQ(chmod(pty.c_str(), status.st_mode & 07777), 0);  // the port appears: now
+  const std::string held = "Error opening COM1 (" + pty + "): in use by another program!";
+  struct Case {
+    const char* running;
+    std::string line;
+  } cases[] = {
+      {"ModemManager",
+       held + " ModemManager may be probing the new port: try again in a few seconds"},
+      {"modem-manager", held},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.running);
+    FakeDeviceTree machine;
+    machine.process(977, c.running);
+    setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
+    auto holder = holdPort(pty);
+    ASSERT_TRUE(holder) << "the other program could not take the port";
+    EXPECT_EQ(shownOn("COM1", JobCode::Receive), std::vector<std::string>{c.line});
     holder->closeInput();
     EXPECT_EQ(holder->wait(), 0);
     expectReceiveWorks();
