@@ -30,7 +30,7 @@ bool describeTakenAdapter(char (&cause)[192]) {
 void describeCause(const char* devicePath, const OpenFailure& failure, char (&cause)[192]) {
   switch (failure.cause) {
     case OpenFailureCause::NoDevice:
-      if (port.devicePath[0] == '\0' && describeTakenAdapter(cause)) return;
+      if (devicePath[0] == '\0' && describeTakenAdapter(cause)) return;
       std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
                     devicePath[0] == '\0' ? "no serial device found" : "no such device");
       return;
@@ -44,7 +44,7 @@ void describeCause(const char* devicePath, const OpenFailure& failure, char (&ca
       }
       return;
     case OpenFailureCause::InUse:
-      if (mayBeModemManagerProbe("/", port.devicePath, std::time(nullptr))) {
+      if (mayBeModemManagerProbe("/", devicePath, std::time(nullptr))) {
         std::snprintf(cause, sizeof cause,
                       "in use by another program! ModemManager may be probing the new port: try "
                       "again in a few seconds");
