@@ -126,6 +126,20 @@ TEST_F(BoardCommandsTest, ARefusingBoardExitsOneWithTheWindowsText) {
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));
 }
 
+// The window keeps its StatusLine when a command's version query gets no reply; the command line
+// still says why it failed.
+TEST_F(BoardCommandsTest, ASilentBoardExitsOneWithTheVersionError) {
+  EmulatorFaults silent;
+  silent.silent = true;
+  emulator.setFaults(silent);
+  for (const char* command : {"reset", "version"}) {
+    const CliRun run = cli({command});
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err, "Error getting Version-ID from AVR! Is the AVR connected?\n") << command;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
   for (const char* command : {"version", "reset", "show", "receive"}) {
     std::vector<std::string> arguments{command, "--port", "/nonexistent/quorvane-tty"};
