@@ -82,11 +82,13 @@ void record(const std::string& name, double seconds, double wireLimit) {
 }
 
 // Runs one job through the worker against the paced emulator, timing it from the submit to the
-// message that ends it.
+// message that ends it. latencyTimerMs: the emulator plays a USB adapter with that timer.
 void runPacedJob(benchmark::State& state, JobCode code, const std::string& endText,
-                 const std::string& figure, int wireBytes, bool changeOneByte) {
+                 const std::string& figure, int wireBytes, bool changeOneByte,
+                 int32_t latencyTimerMs = 0) {
   EmulatorConfig config;
   config.paced = true;
+  config.latencyTimerMs = latencyTimerMs;
   ControllerEmulator emulator(config);
   if (!emulator.start()) {
     state.SkipWithError("emulator did not start");
@@ -122,6 +124,14 @@ void runPacedJob(benchmark::State& state, JobCode code, const std::string& endTe
 void BM_ReceiveAt4800(benchmark::State& state) {
   runPacedJob(state, JobCode::Receive, "Receiving from AVR successful!", "Receive at 4800 baud",
               VersionBytes + ImageSize * ReadBytes, false);
+}
+
+// What a driver that refuses low latency costs: the adapter holds each reply until its timer runs
+// out.
+void BM_ReceiveThroughLatencyTimer(benchmark::State& state) {
+  runPacedJob(state, JobCode::Receive, "Receiving from AVR successful!",
+              "Receive through an adapter with a 16 ms latency timer",
+              VersionBytes + ImageSize * ReadBytes, false, 16);
 }
 
 void BM_SendAllAt4800(benchmark::State& state) {
@@ -188,6 +198,10 @@ void recordFigure(const std::string& name, double seconds, double wireLimit) {
 }
 
 BENCHMARK(BM_ReceiveAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveThroughLatencyTimer)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendAllAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendUpdateOneByteAt4800)
     ->UseManualTime()
