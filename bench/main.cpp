@@ -51,9 +51,10 @@ class BenchWindow : public WindowSeam {
     status.clear();
   }
 
-  void waitFor(const std::string& text) {
+  // false when the text has not come within a minute: the job failed, the figure is void.
+  bool waitFor(const std::string& text) {
     std::unique_lock lock(mutex);
-    changedStatus.wait(lock, [&] { return status == text; });
+    return changedStatus.wait_for(lock, std::chrono::minutes(1), [&] { return status == text; });
   }
 
  private:
@@ -109,16 +110,20 @@ void runPacedJob(benchmark::State& state, JobCode code, const std::string& endTe
     window.clear();
     auto begin = std::chrono::steady_clock::now();
     worker.submit(code);
-    window.waitFor(endText);
+    const bool ended = window.waitFor(endText);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(seconds);
     total += seconds;
-    if (code != JobCode::Receive) window.waitFor("Reset executed");  // the send's own reset
+    // A send queues its own reset.
+    if (!ended || (code != JobCode::Receive && !window.waitFor("Reset executed"))) {
+      state.SkipWithError(("no \"" + endText + "\" within a minute").c_str());
+      break;
+    }
   }
   worker.stop();
   if (eepromImage.isOpen) eepromImage.close();  // the send's reset left it open
-  record(figure, total / state.iterations(), wireSeconds(wireBytes));
+  if (!state.error_occurred()) record(figure, total / state.iterations(), wireSeconds(wireBytes));
 }
 
 void BM_ReceiveAt4800(benchmark::State& state) {
