@@ -51,9 +51,10 @@ class BenchWindow : public WindowSeam {
     status.clear();
   }
 
-  void waitFor(const std::string& text) {
+  // false when the text has not come within a minute: the job failed, the figure is void.
+  bool waitFor(const std::string& text) {
     std::unique_lock lock(mutex);
-    changedStatus.wait(lock, [&] { return status == text; });
+    return changedStatus.wait_for(lock, std::chrono::minutes(1), [&] { return status == text; });
   }
 
  private:
@@ -82,11 +83,13 @@ void record(const std::string& name, double seconds, double wireLimit) {
 }
 
 // Runs one job through the worker against the paced emulator, timing it from the submit to the
-// message that ends it.
+// message that ends it. latencyTimerMs: the emulator plays a USB adapter with that timer.
 void runPacedJob(benchmark::State& state, JobCode code, const std::string& endText,
-                 const std::string& figure, int wireBytes, bool changeOneByte) {
+                 const std::string& figure, int wireBytes, bool changeOneByte,
+                 int32_t latencyTimerMs = 0) {
   EmulatorConfig config;
   config.paced = true;
+  config.latencyTimerMs = latencyTimerMs;
   ControllerEmulator emulator(config);
   if (!emulator.start()) {
     state.SkipWithError("emulator did not start");
@@ -107,21 +110,33 @@ void runPacedJob(benchmark::State& state, JobCode code, const std::string& endTe
     window.clear();
     auto begin = std::chrono::steady_clock::now();
     worker.submit(code);
-    window.waitFor(endText);
+    const bool ended = window.waitFor(endText);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(seconds);
     total += seconds;
-    if (code != JobCode::Receive) window.waitFor("Reset executed");  // the send's own reset
+    // A send queues its own reset.
+    if (!ended || (code != JobCode::Receive && !window.waitFor("Reset executed"))) {
+      state.SkipWithError(("no \"" + endText + "\" within a minute").c_str());
+      break;
+    }
   }
   worker.stop();
   if (eepromImage.isOpen) eepromImage.close();  // the send's reset left it open
-  record(figure, total / state.iterations(), wireSeconds(wireBytes));
+  if (!state.error_occurred()) record(figure, total / state.iterations(), wireSeconds(wireBytes));
 }
 
 void BM_ReceiveAt4800(benchmark::State& state) {
   runPacedJob(state, JobCode::Receive, "Receiving from AVR successful!", "Receive at 4800 baud",
               VersionBytes + ImageSize * ReadBytes, false);
+}
+
+// What a driver that refuses low latency costs: the adapter holds each reply until its timer runs
+// out.
+void BM_ReceiveThroughLatencyTimer(benchmark::State& state) {
+  runPacedJob(state, JobCode::Receive, "Receiving from AVR successful!",
+              "Receive through an adapter with a 16 ms latency timer",
+              VersionBytes + ImageSize * ReadBytes, false, 16);
 }
 
 void BM_SendAllAt4800(benchmark::State& state) {
@@ -188,6 +203,10 @@ void recordFigure(const std::string& name, double seconds, double wireLimit) {
 }
 
 BENCHMARK(BM_ReceiveAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveThroughLatencyTimer)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendAllAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendUpdateOneByteAt4800)
     ->UseManualTime()

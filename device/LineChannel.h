@@ -18,8 +18,9 @@ class LineChannel : public SerialPort {
   int32_t receiveLine(char* buffer, int32_t capacity);
 };
 
-// How long receiveLine waits for the LF that follows a CR.
-inline constexpr int32_t LineFeedWaitMs = 10;
+// How long receiveLine waits for the LF that follows a CR: longer than a USB adapter's latency
+// timer (16 ms by default), which may pass the CR on at one expiry and the LF at the next.
+inline constexpr int32_t LineFeedWaitMs = 25;
 // A reply line must end within LineByteLimit bytes and LineTimeLimitMs of its first byte (the
 // byte that passes the limit fails it, so a slow line may take one read time-out more). A full
 // line of that length takes 208 ms at 4800 baud; the time limit leaves room for a busy machine

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "device/LowLatency.h"
 #include "device/PortDiscovery.h"
 #include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
@@ -88,6 +89,7 @@ int32_t SerialPort::open(const char* portName) {
   if (tcgetattr(fd, &settings) != 0) return failOpen(*this, fd, 2);
   makeRaw4800(settings);
   if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(*this, fd, 3);
+  requestLowLatency(fd);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
   readTimeoutMs = ReadTimeoutMs;

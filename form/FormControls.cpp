@@ -32,16 +32,16 @@ std::array<FormControl, 35> collectControls() {
     switch (row.kind) {
       case ParameterKind::LevelFlags:
         for (const LevelPair& pair : LevelPairs)
-          controls.at(next++) = {FormControl::Kind::Level, &row, &pair};
+          controls[next++] = {FormControl::Kind::Level, &row, &pair};
         break;
       case ParameterKind::FeatureFlags:
         for (const FeatureSwitch& feature : FeatureSwitches)
-          controls.at(next++) = {FormControl::Kind::Feature, &row, nullptr, &feature};
+          controls[next++] = {FormControl::Kind::Feature, &row, nullptr, &feature};
         break;
       case ParameterKind::Unsigned:
       case ParameterKind::Signed32:
       case ParameterKind::Chars:
-        controls.at(next++) = {FormControl::Kind::Field, &row};
+        controls[next++] = {FormControl::Kind::Field, &row};
         break;
     }
   }

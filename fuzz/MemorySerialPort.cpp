@@ -1,6 +1,6 @@
 // SerialPort over an in-memory byte queue, for fuzzing: the reads never wait. A read of an empty
 // queue is at once a time-out (or a failure, or one more byte of an endless stream, when asked),
-// so the 500 ms read time-out, the 1 ms flush and the 10 ms wait for the LF behind a CR cost
+// so the 500 ms read time-out, the 1 ms flush and the wait for the LF behind a CR cost
 // nothing.
 
 #include "fuzz/MemorySerialPort.h"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "device/LineChannel.h"
 #include "tests/device/PtyController.h"
@@ -144,6 +145,28 @@ TEST_F(LineChannelTest, TheLfBehindACrAtWireSpeedIsTakenWithItsLine) {
   }
   EXPECT_EQ(controller.finish().size(), 4u);
   EXPECT_EQ(pty.pendingInput(), 0);
+}
+
+// A USB adapter passes received bytes on when its latency timer runs out (16 ms by default): the
+// CR of a reply may leave at one expiry and its LF at the next, after the program has already
+// sent its next command. That LF must not be read as the next reply.
+TEST_F(LineChannelTest, TheLfThatAnAdapterPassesOnOneTimerLaterIsTakenWithItsLine) {
+  channel.sendLine("RB");
+  EXPECT_EQ(pty.receiveLine(), "RB\r\n");
+  pty.send("OK\r");
+  std::thread adapter([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    pty.send("\n");
+  });
+  char buffer[12];
+  EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "OK");
+  channel.sendLine("CW");
+  EXPECT_EQ(pty.receiveLine(), "CW\r\n");
+  adapter.join();
+  pty.send("ERROR\r\n");
+  EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "ERROR");
 }
 
 // A device that never sends a line end: the line fails at its bound (bytes when they come fast,

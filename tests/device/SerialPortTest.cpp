@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "device/LowLatency.h"
 #include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
 #include "device/SerialPortBackend.h"
@@ -61,6 +63,23 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   // Non-blocking descriptor: every wait is poll's, with a deadline.
   EXPECT_NE(fcntl(port.portHandle, F_GETFL) & O_NONBLOCK, 0);
+}
+
+// A pseudo-terminal, like a driver without the request, refuses it: the line stays as it was and
+// the open goes on (its report above is the usual one).
+TEST_F(SerialPortTest, LowLatencyRequestThatTheDriverRefusesChangesNothing) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  errno = EINTR;
+  EXPECT_FALSE(requestLowLatency(pty.slave));
+  EXPECT_EQ(errno, EINTR);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  EXPECT_FALSE(requestLowLatency(null));
+  ::close(null);
 }
 
 TEST_F(SerialPortTest, OpenOnAnOpenPortDoesNothingAndKeepsTheFirstPort) {

@@ -5,6 +5,7 @@
 
 #include "ProgramSide.h"
 #include "tools/emulator/ControllerEmulator.h"
+#include "tools/emulator/WireClock.h"
 
 namespace {
 
@@ -59,6 +60,52 @@ TEST(EmulatorPacing, CanBeSwitchedOnWhileServing) {
   EXPECT_EQ(program.readBytes(reply.size()), reply);
   const double elapsedMs = duration<double, std::milli>(steady_clock::now() - sent).count();
   EXPECT_GE(elapsedMs, (3 + reply.size()) * ByteTimeMs * 0.99);
+}
+
+TEST(EmulatorLatencyTimer, ExpiresOnTheMultiplesOfItsPeriod) {
+  constexpr int64_t Ms = 1'000'000;
+  const struct {
+    int64_t arrival;
+    int64_t expiry;
+  } cases[] = {
+      {0, 0},
+      {1, 16 * Ms},
+      {16 * Ms - 1, 16 * Ms},
+      {16 * Ms, 16 * Ms},
+      {16 * Ms + 1, 32 * Ms},
+      {1000 * Ms + 5, 1008 * Ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arrival);
+    EXPECT_EQ(latencyTimerExpiry(c.arrival, 16 * Ms), c.expiry);
+  }
+}
+
+// A reply reaches the program no sooner than the first expiry of the adapter's timer after its
+// last byte reached the adapter: at once unpaced, after its wire time paced. Lower bounds only.
+TEST(EmulatorLatencyTimer, HoldsEachReplyUntilTheTimerRunsOut) {
+  constexpr int64_t TimerNs = 40'000'000;
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "instant");
+    EmulatorConfig config;
+    config.paced = paced;
+    config.latencyTimerMs = 40;
+    ControllerEmulator emulator(config);
+    ASSERT_TRUE(emulator.start());
+    ProgramSide program(emulator.devicePath());
+    const PacedCase cases[] = {{"?05", "?05=2C\r\n"}, {"RB", "OK\r\n"}, {"?06", "?06=01\r\n"}};
+    for (const PacedCase& c : cases) {
+      SCOPED_TRACE(c.command);
+      const std::string command = std::string(c.command) + "\r\n";
+      const int64_t sent = monotonicNowNs();
+      program.send(command);
+      EXPECT_EQ(program.readBytes(c.reply.size()), c.reply);
+      const int64_t arrived = monotonicNowNs();
+      const auto wireNs = static_cast<int64_t>(command.size() - 1 + c.reply.size()) * ByteTimeNs;
+      const int64_t atAdapter = sent + (paced ? wireNs : 0);
+      EXPECT_GE(arrived, (atAdapter + TimerNs - 1) / TimerNs * TimerNs);
+    }
+  }
 }
 
 }  // namespace

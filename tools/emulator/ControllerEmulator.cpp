@@ -208,11 +208,13 @@ bool ControllerEmulator::handleLine(const std::string& line) {
   if (observer) observer(line, reply.line, reply.replied);
   if (!reply.replied) return true;
   bool paced = false;
+  int64_t timerNs = 0;
   {
     std::lock_guard lock(mutex);
     paced = config.paced;
+    timerNs = config.latencyTimerMs * 1'000'000LL;
   }
-  return sendBytes(reply.bytes, paced);
+  return sendBytes(reply.bytes, paced, timerNs);
 }
 
 ControllerEmulator::PendingReply ControllerEmulator::buildReply(const std::string& line) {
@@ -229,13 +231,26 @@ ControllerEmulator::PendingReply ControllerEmulator::buildReply(const std::strin
   return reply;
 }
 
-bool ControllerEmulator::sendBytes(const std::string& bytes, bool paced) {
-  if (!paced) return writeByteRun(bytes.data(), bytes.size());
-  // Absolute deadlines, so the time spent writing does not add up to drift.
-  int64_t deadline = monotonicNowNs();
-  for (char byte : bytes) {
-    deadline += ByteTimeNs;
-    if (!sleepUntil(deadline) || !writeByteRun(&byte, 1)) return false;
+bool ControllerEmulator::sendBytes(const std::string& bytes, bool paced, int64_t timerNs) {
+  if (!paced && timerNs == 0) return writeByteRun(bytes.data(), bytes.size());
+  // Absolute deadlines, so the time spent writing does not add up to drift. The bytes that
+  // become due at the same moment (a timer's expiry) go in one write.
+  int64_t arrival = monotonicNowNs();
+  size_t runStart = 0;
+  int64_t runDue = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    int64_t due = 0;
+    if (i < bytes.size()) {
+      if (paced) arrival += ByteTimeNs;
+      due = timerNs > 0 ? latencyTimerExpiry(arrival, timerNs) : arrival;
+    }
+    if (i > runStart && (i == bytes.size() || due != runDue)) {
+      if (!sleepUntil(runDue) || !writeByteRun(bytes.data() + runStart, i - runStart)) {
+        return false;
+      }
+      runStart = i;
+    }
+    runDue = due;
   }
   return true;
 }

@@ -24,6 +24,9 @@ struct EmulatorConfig {
   std::string versionLine = "VERSION 2.3.1";
   std::array<uint8_t, 256> eeprom = realisticEeprom();
   bool paced = false;  // both directions at the wire speed of 4800 baud 8N1
+  // A USB adapter's latency timer in ms: the bytes to the program are held until it runs out
+  // (0: passed on at once).
+  int32_t latencyTimerMs = 0;
   EmulatorFaults faults;
 
   // A plausible repeater configuration in the first 52 bytes, the rest 0xFF.
@@ -81,8 +84,9 @@ class ControllerEmulator {
   bool takeInput(const char* data, size_t count);
   bool handleLine(const std::string& line);
   PendingReply buildReply(const std::string& line);
-  // Writes the bytes, one byte-time apart when paced; false when stopped meanwhile.
-  bool sendBytes(const std::string& bytes, bool paced);
+  // Writes the bytes, one byte-time apart when paced, each held until the latency timer runs out
+  // after it (timerNs 0: none); false when stopped meanwhile.
+  bool sendBytes(const std::string& bytes, bool paced, int64_t timerNs);
   bool writeByteRun(const char* data, size_t count);
   // Sleeps until the monotonic deadline (nanoseconds); false when woken to stop.
   bool sleepUntil(int64_t deadlineNs);

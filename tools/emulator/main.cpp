@@ -24,6 +24,8 @@ constexpr const char* Usage =
     "  --eep FILE             start from the EEPROM in an Intel HEX .eep file\n"
     "  --version TEXT         the reply to VERSION (default \"VERSION 2.3.1\")\n"
     "  --paced                both directions at the wire speed of 4800 baud\n"
+    "  --latency-timer MS     hold the bytes to the program until a USB adapter's latency\n"
+    "                         timer of MS ms runs out (16 is the FTDI default)\n"
     "  --silent-after N       answer N commands, then nothing\n"
     "  --error-address AA     answer ERROR for reads and writes of hex address AA (repeatable)\n"
     "  --no-hex               read replies without hex digits (\"?AA=--\")\n"
@@ -62,7 +64,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     const bool takesValue = option == "--eep" || option == "--version" ||
                             option == "--silent-after" || option == "--error-address" ||
-                            option == "--noise" || option == "--trailing-noise";
+                            option == "--noise" || option == "--trailing-noise" ||
+                            option == "--latency-timer";
     if (takesValue && value == nullptr) {
       std::fprintf(stderr, "%s needs a value\n", argv[i]);
       return false;
@@ -78,6 +81,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
       config.versionLine = value;
     } else if (option == "--paced") {
       config.paced = true;
+    } else if (option == "--latency-timer") {
+      if (!parseCount(value, config.latencyTimerMs) || config.latencyTimerMs > 1000) {
+        std::fprintf(stderr, "--latency-timer needs a time of 0 to 1000 ms, not %s\n", value);
+        return false;
+      }
     } else if (option == "--silent-after") {
       if (!parseCount(value, config.faults.silentAfter)) {
         std::fprintf(stderr, "--silent-after needs a count, not %s\n", value);
