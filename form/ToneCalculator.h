@@ -16,9 +16,7 @@ struct ToneReadout {
 ToneReadout computeToneReadout(int32_t h, int32_t p, int32_t n, int32_t f, const char* offText);
 
 // The tone readouts: control ids, the source fields they are computed from, their labels (the
-// frequency in Hz, the duration in ms) and their keys on the command line. The ids are the
-// dialog's own and not in sequence: 1026, between the RogerBeep readouts, is the field of the
-// Morse identifier.
+// frequency in Hz, the duration in ms) and their keys on the command line.
 struct ToneFields {
   int32_t halfPeriodId;  // H
   int32_t controlId;     // P
