@@ -17,6 +17,9 @@ void appendHexDigits(uint32_t value, int32_t count, char* text);
 // Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,
 // each line ended by "\n".
 std::string encodeHexRecords(std::string_view hexText);
+// The same for only the bytes whose present[i] is not 0: a record never spans a missing byte nor
+// crosses a 16-byte row, so with every byte present the text is the one above.
+std::string encodeHexRecordsOf(std::string_view hexText, const uint8_t* present);
 // The data of the records in text as digit pairs, gaps filled with "00", at most maxBytes bytes.
 // recordBytes, when given, counts the bytes among them that records gave (not gap filling).
 std::string parseHexRecords(std::string_view text, size_t maxBytes, size_t* recordBytes = nullptr);

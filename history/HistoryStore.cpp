@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/HistoryStore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "history/HistoryFiles.h"
+#include "image/EepromFile.h"
+#include "image/EepromFileBackend.h"
+#include "image/HexText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t MaxSideFileSize = 64 * 1024;
+// Names tried for one second before the history gives up: far more than programs at once.
+constexpr int32_t NameAttempts = 1000;
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return (fs::path(folder) / name).string();
+}
+
+// The record's newest time: its own, or a later one at which it was seen again.
+HistoryClock::time_point lastSeen(const StoredRecord& record) {
+  HistoryClock::time_point newest{};
+  parseTimeStamp(record.name.stamp, newest);
+  for (const std::string& seen : record.info.seen) {
+    HistoryClock::time_point time{};
+    if (parseTimeStamp(seen.substr(0, 16), time)) newest = std::max(newest, time);
+  }
+  return newest;
+}
+
+bool newerFirst(const StoredRecord& a, const StoredRecord& b) {
+  if (recordNameBefore(b.name, a.name)) return true;
+  if (recordNameBefore(a.name, b.name)) return false;
+  return a.board < b.board;
+}
+
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
+  if (replaceFileSafely(path.c_str(), text) == SaveOutcome::Saved) return true;
+  error = path + ": " + lastSystemError();
+  return false;
+}
+
+bool appendLine(const std::string& path, const std::string& line, std::string& error) {
+  std::ofstream file(fs::path(path), std::ios::binary | std::ios::app);
+  file << line;
+  file.close();
+  if (file) return true;
+  error = path + ": " + lastSystemError();
+  return false;
+}
+
+void removeRecord(const std::string& eepPath) {
+  std::error_code ignored;
+  fs::remove(fs::path(eepPath), ignored);
+  fs::remove(fs::path(sideFilePath(eepPath)), ignored);
+}
+
+Kept failed(std::string error) {
+  Kept kept;
+  kept.error = std::move(error);
+  return kept;
+}
+
+}  // namespace
+
+std::string sideFilePath(const std::string& eepPath) {
+  return eepPath.substr(0, eepPath.size() - 4) + ".info";
+}
+
+bool HistoryStore::load(const std::string& eepPath, StoredRecord& record) {
+  const fs::path path(eepPath);
+  if (!parseRecordFileName(path.filename().string(), record.name)) return false;
+  std::string digits;
+  if (!readEepromFile(eepPath.c_str(), ImageSize, digits)) return false;
+  std::string side;
+  if (readDiskFile(sideFilePath(eepPath).c_str(), MaxSideFileSize, side)) {
+    record.info = parseRecordInfo(side);
+  } else {
+    record.info = RecordInfo{};
+  }
+  // The name says when and what; a side file lost or cut short cannot say otherwise.
+  record.info.kind = record.name.kind;
+  record.info.stamp = record.name.stamp;
+  record.state = BoardState{};
+  const size_t count = digits.size() / 2;
+  for (size_t a = 0; a < count; ++a) {
+    record.state.bytes[a] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * a, 2));
+    record.state.known[a] = record.info.complete ? 1 : 0;
+  }
+  for (int32_t a : record.info.known) record.state.known[a] = 1;
+  record.path = eepPath;
+  record.board = path.parent_path().filename().string();
+  return true;
+}
+
+std::vector<StoredRecord> HistoryStore::boardRecords(const std::string& board) const {
+  std::vector<StoredRecord> found;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(root) / board, error), end; !error && it != end;
+       it.increment(error)) {
+    StoredRecord record;
+    if (load(it->path().string(), record)) found.push_back(std::move(record));
+  }
+  std::sort(found.begin(), found.end(), [](const StoredRecord& a, const StoredRecord& b) {
+    return recordNameBefore(a.name, b.name);
+  });
+  return found;
+}
+
+std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder) const {
+  std::vector<StoredRecord> all;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(root), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string board = it->path().filename().string();
+    if (!it->is_directory(error) || (!boardFolder.empty() && board != boardFolder)) continue;
+    std::vector<StoredRecord> found = boardRecords(board);
+    std::move(found.begin(), found.end(), std::back_inserter(all));
+  }
+  std::sort(all.begin(), all.end(), newerFirst);
+  return all;
+}
+
+Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
+  const std::string board = boardFolderName(record.callSign);
+  const std::string folder = joined(root, board);
+  std::string error;
+  if (!makePrivateFolder(folder, error)) return failed(error);
+  const std::string stamp = timeStamp(now);
+
+  const std::vector<StoredRecord> earlier = boardRecords(board);
+  if (!earlier.empty() && earlier.back().state.sameAs(record.state) &&
+      earlier.back().info.version == printableLine(record.version)) {
+    const std::string& previous = earlier.back().path;
+    if (!appendLine(sideFilePath(previous), seenLine(stamp, record.kind, record.port), error)) {
+      return failed(error);
+    }
+    return Kept{KeepResult::Noted, previous, ""};
+  }
+
+  // A counter above every record of this second, so that the names keep the order of events.
+  RecordName name{stamp, record.kind, 1};
+  for (const StoredRecord& other : earlier) {
+    if (other.name.stamp == stamp) name.counter = std::max(name.counter, other.name.counter + 1);
+  }
+  std::string path;
+  for (int32_t attempt = 0;; ++attempt, ++name.counter) {
+    if (attempt == NameAttempts) return failed(folder + ": no free record name");
+    path = joined(folder, recordFileName(name));
+    const CreateResult created = createPrivateFile(path, error);
+    if (created == CreateResult::Created) break;
+    if (created == CreateResult::Failed) return failed(error);
+  }
+
+  RecordInfo info;
+  info.kind = record.kind;
+  info.stamp = stamp;
+  info.version = record.version;
+  info.port = record.port;
+  info.complete = record.state.complete();
+  for (int32_t a = 0; a < ImageSize && !info.complete; ++a) {
+    if (record.state.known[a] != 0) info.known.push_back(a);
+  }
+  info.written = record.written;
+  // The side file first: a record whose .eep is complete always has its side file.
+  const std::string side = sideFilePath(path);
+  const bool sideMade = createPrivateFile(side, error) != CreateResult::Failed;
+  if (!sideMade || !writeFile(side, formatRecordInfo(info), error) ||
+      !writeFile(path,
+                 eepromFileText(record.state.bytes, info.complete ? nullptr : record.state.known),
+                 error)) {
+    removeRecord(path);
+    return failed(error);
+  }
+  prune(board, now);
+  return Kept{KeepResult::Written, path, ""};
+}
+
+void HistoryStore::prune(const std::string& board, HistoryClock::time_point now) const {
+  const std::vector<StoredRecord> found = boardRecords(board);
+  const auto count = static_cast<int32_t>(found.size());
+  // The newest KeptPerBoard, the newest among them, are never looked at.
+  for (int32_t i = 0; i < count - KeptPerBoard; ++i) {
+    if (now - lastSeen(found[static_cast<size_t>(i)]) > KeptAge) {
+      removeRecord(found[static_cast<size_t>(i)].path);
+    }
+  }
+}
