@@ -30,7 +30,7 @@ bool makePrivateFolder(const std::string& path, std::string& error) {
     return false;
   }
   if (::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && isFolder(path))) return true;
-  error = path + ": " + lastSystemError();
+  error = path + ": " + (errno == EEXIST ? std::string("not a folder") : lastSystemError());
   return false;
 }
 

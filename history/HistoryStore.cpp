@@ -99,15 +99,18 @@ bool HistoryStore::load(const std::string& eepPath, StoredRecord& record) {
   return true;
 }
 
-std::vector<StoredRecord> HistoryStore::boardRecords(const std::string& board) const {
-  std::vector<StoredRecord> found;
+std::vector<HistoryStore::RecordFile> HistoryStore::boardFiles(const std::string& board) const {
+  std::vector<RecordFile> found;
   std::error_code error;
   for (fs::directory_iterator it(fs::path(root) / board, error), end; !error && it != end;
        it.increment(error)) {
-    StoredRecord record;
-    if (load(it->path().string(), record)) found.push_back(std::move(record));
+    RecordFile file;
+    if (parseRecordFileName(it->path().filename().string(), file.name)) {
+      file.path = it->path().string();
+      found.push_back(std::move(file));
+    }
   }
-  std::sort(found.begin(), found.end(), [](const StoredRecord& a, const StoredRecord& b) {
+  std::sort(found.begin(), found.end(), [](const RecordFile& a, const RecordFile& b) {
     return recordNameBefore(a.name, b.name);
   });
   return found;
@@ -120,8 +123,10 @@ std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder) 
        it.increment(error)) {
     const std::string board = it->path().filename().string();
     if (!it->is_directory(error) || (!boardFolder.empty() && board != boardFolder)) continue;
-    std::vector<StoredRecord> found = boardRecords(board);
-    std::move(found.begin(), found.end(), std::back_inserter(all));
+    for (const RecordFile& file : boardFiles(board)) {
+      StoredRecord record;
+      if (load(file.path, record)) all.push_back(std::move(record));
+    }
   }
   std::sort(all.begin(), all.end(), newerFirst);
   return all;
@@ -134,19 +139,25 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   if (!makePrivateFolder(folder, error)) return failed(error);
   const std::string stamp = timeStamp(now);
 
-  const std::vector<StoredRecord> earlier = boardRecords(board);
-  if (!earlier.empty() && earlier.back().state.sameAs(record.state) &&
-      earlier.back().info.version == printableLine(record.version)) {
-    const std::string& previous = earlier.back().path;
-    if (!appendLine(sideFilePath(previous), seenLine(stamp, record.kind, record.port), error)) {
+  const std::vector<RecordFile> earlier = boardFiles(board);
+  // The board's newest record; a name another program has taken but not yet written is passed.
+  StoredRecord previous;
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    if (load(it->path, previous)) break;
+    previous.path.clear();
+  }
+  if (!previous.path.empty() && previous.state.sameAs(record.state) &&
+      previous.info.version == printableLine(record.version)) {
+    if (!appendLine(sideFilePath(previous.path), seenLine(stamp, record.kind, record.port),
+                    error)) {
       return failed(error);
     }
-    return Kept{KeepResult::Noted, previous, ""};
+    return Kept{KeepResult::Noted, previous.path, ""};
   }
 
   // A counter above every record of this second, so that the names keep the order of events.
   RecordName name{stamp, record.kind, 1};
-  for (const StoredRecord& other : earlier) {
+  for (const RecordFile& other : earlier) {
     if (other.name.stamp == stamp) name.counter = std::max(name.counter, other.name.counter + 1);
   }
   std::string path;
@@ -183,12 +194,15 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 }
 
 void HistoryStore::prune(const std::string& board, HistoryClock::time_point now) const {
-  const std::vector<StoredRecord> found = boardRecords(board);
+  const std::vector<RecordFile> found = boardFiles(board);
   const auto count = static_cast<int32_t>(found.size());
   // The newest KeptPerBoard, the newest among them, are never looked at.
   for (int32_t i = 0; i < count - KeptPerBoard; ++i) {
-    if (now - lastSeen(found[static_cast<size_t>(i)]) > KeptAge) {
-      removeRecord(found[static_cast<size_t>(i)].path);
-    }
+    const RecordFile& file = found[static_cast<size_t>(i)];
+    HistoryClock::time_point made{};
+    if (!parseTimeStamp(file.name.stamp, made) || now - made <= KeptAge) continue;
+    // Seen again lately, it is recent too; one that cannot be read is left alone.
+    StoredRecord record;
+    if (load(file.path, record) && now - lastSeen(record) > KeptAge) removeRecord(file.path);
   }
 }

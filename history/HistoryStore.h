@@ -53,7 +53,12 @@ class HistoryStore {
   static bool load(const std::string& eepPath, StoredRecord& record);
 
  private:
-  std::vector<StoredRecord> boardRecords(const std::string& board) const;  // oldest first
+  struct RecordFile {
+    RecordName name;
+    std::string path;
+  };
+  // The board's record files by their names alone, oldest first; some may still be empty.
+  std::vector<RecordFile> boardFiles(const std::string& board) const;
   void prune(const std::string& board, HistoryClock::time_point now) const;
 
   std::string root;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "history/HistoryStore.h"
+#include "image/EepromFile.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempDir.h"
 
@@ -42,6 +43,18 @@ NewRecord boardRecord(RecordKind kind = RecordKind::Received) {
   record.version = "VERSION 2.3.1";
   record.port = "COM1";
   return record;
+}
+
+// A record as an earlier run left it: the board above with byte 0 set, kept at time.
+void plantRecord(const std::string& folder, HistoryClock::time_point time, uint8_t byte0) {
+  NewRecord record = boardRecord();
+  record.state.bytes[0] = byte0;
+  const fs::path base = fs::path(folder) / "DB0XYZ" / timeStamp(time);
+  fs::create_directories(base.parent_path());
+  std::ofstream(base.string() + "-received.eep", std::ios::binary)
+      << eepromFileText(record.state.bytes);
+  std::ofstream(base.string() + "-received.info", std::ios::binary)
+      << "kind: received\nversion: VERSION 2.3.1\nport: COM1\nknown: all\n";
 }
 
 std::string readText(const fs::path& file) {
@@ -192,10 +205,10 @@ TEST_F(HistoryStoreTest, IncompleteRecordHoldsOnlyTheKnownBytes) {
 
 struct PruneCase {
   const char* what;
-  int32_t count;          // records kept before the last one, oldest first
+  int32_t count;          // records found before the new one, oldest first
   int32_t daysApart;      // between two of them
   int32_t daysBeforeNow;  // the newest of them
-  size_t left;            // records left after the last one
+  size_t left;            // records left after the new one
 };
 
 TEST_F(HistoryStoreTest, PruningKeepsTheLastYearAndAtLeastFiftyOfTheBoard) {
@@ -208,17 +221,14 @@ TEST_F(HistoryStoreTest, PruningKeepsTheLastYearAndAtLeastFiftyOfTheBoard) {
   for (const PruneCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = (dir / c.what).string();
-    HistoryStore store(folder);
-    const HistoryClock::time_point now = Noon;
     for (int32_t i = 0; i < c.count; ++i) {
-      NewRecord record = boardRecord();
-      record.state.bytes[0] = static_cast<uint8_t>(i);
       const auto age = days{c.daysBeforeNow + (c.count - 1 - i) * c.daysApart};
-      ASSERT_EQ(store.keep(record, now - age).result, KeepResult::Written);
+      plantRecord(folder, Noon - age, static_cast<uint8_t>(i));
     }
+    HistoryStore store(folder);
     NewRecord last = boardRecord();
     last.state.bytes[0] = 0xFF;
-    ASSERT_EQ(store.keep(last, now).result, KeepResult::Written);
+    ASSERT_EQ(store.keep(last, Noon).result, KeepResult::Written);
     const std::vector<StoredRecord> left = store.records();
     ASSERT_EQ(left.size(), c.left);
     EXPECT_EQ(left.front().state.bytes[0], 0xFF);  // the newest stays
@@ -227,23 +237,25 @@ TEST_F(HistoryStoreTest, PruningKeepsTheLastYearAndAtLeastFiftyOfTheBoard) {
   }
 }
 
-TEST_F(HistoryStoreTest, OnlyANewRecordPrunes) {
-  HistoryStore store(root());
+TEST_F(HistoryStoreTest, OnlyANewRecordPrunesAndARecordSeenLatelyStays) {
   for (int32_t i = 0; i < 55; ++i) {
-    NewRecord record = boardRecord();
-    record.state.bytes[0] = static_cast<uint8_t>(i);
-    // Kept while the store is young: these are all within the year then.
-    ASSERT_EQ(store.keep(record, Noon - days{800} + days{i}).result, KeepResult::Written);
+    plantRecord(root(), Noon - days{800} + days{i}, static_cast<uint8_t>(i));
   }
+  HistoryStore store(root());
   NewRecord repeat = boardRecord();
   repeat.state.bytes[0] = 54;
   EXPECT_EQ(store.keep(repeat, Noon).result, KeepResult::Noted);
   EXPECT_EQ(store.records().size(), 55u);
-  // A record seen again lately counts as recent: it stays with the newest 50.
+  // Old by its name but seen again today: it stays, beside the newest 50.
+  const fs::path oldest = fs::path(root()) / "DB0XYZ" / "20241015T165003Z-received.info";
+  std::ofstream(oldest, std::ios::app) << "seen: 20261224T160000Z received COM1\n";
   NewRecord fresh = boardRecord();
   fresh.state.bytes[0] = 0xFF;
   ASSERT_EQ(store.keep(fresh, Noon).result, KeepResult::Written);
-  EXPECT_EQ(store.records().size(), 50u);
+  const std::vector<StoredRecord> left = store.records();
+  ASSERT_EQ(left.size(), 51u);
+  EXPECT_EQ(left.back().state.bytes[0], 0);
+  EXPECT_EQ(left[left.size() - 2].state.bytes[0], 6);
 }
 
 TEST_F(HistoryStoreTest, HistoryThatCannotBeWrittenReportsWhy) {
