@@ -1,59 +1,61 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/Progress.h"
 #include "device/WindowSeam.h"
 #include "image/EepromImage.h"
+#include "worker/JobOutcome.h"
 #include "worker/JobWorker.h"
 
-// The window's device jobs for the command line: the core's JobWorker on the global image, with a
-// seam of its own that keeps the StatusLine texts and draws the progress of a transfer.
-class BoardSession : public WindowSeam {
+// Whether a transfer draws its bar on standard error (only ever on a terminal).
+enum class ProgressBar { Shown, Hidden };
+
+// The window's device jobs for the command line: the core's JobWorker on the global image. It
+// learns what each job did from the job's outcome and draws a transfer's progress from its
+// progress calls; the StatusLine texts the worker shows go nowhere.
+class BoardSession : public WindowSeam, private JobObserver {
  public:
-  BoardSession(const std::string& portName, bool showProgress);
+  BoardSession(const std::string& portName, ProgressBar bar);
   ~BoardSession();
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
-  // Runs the job, and the reset that a successful send queues. Gives the text each left standing
-  // on the StatusLine.
-  std::vector<std::string> run(JobCode code);
-  // The port's open and the version check that every job begins with, on their own; false with
-  // the failure in lastStatus(). Only while no job runs.
-  bool checkVersion(std::string& reply);
-  std::string lastStatus();
+  // Runs the job and waits for its end; a successful send also for the reset it queues. Gives
+  // their outcomes in order; none when the worker could not run any job.
+  std::vector<JobOutcome> run(JobCode code);
+  // The port's open and the version check that every job begins with, on their own, with the
+  // port closed again. Only while no job runs.
+  JobOutcome checkVersion();
   // What a send stores into the image before writing: the bytes a loaded file holds (those its
   // load flagged); nullptr stores nothing.
   void setSendSource(const EepromImage* file) { sendSource = file; }
   // Bytes the last Send (Update) had to write.
   int32_t changedCount() const { return flaggedTotal; }
 
-  void setItemText(int32_t controlId, const char* text) override;
+  void setItemText(int32_t, const char*) override {}
   void setTitle(const char*) override {}
   void imageToForm(const char*) override {}
   void formToImage() override;
 
  private:
-  bool showProgressText(const char* text);
-  // The text the job with this number left standing, once it has ended.
-  std::string standingAfter(uint32_t job);
+  void transferProgress(JobCode code, int32_t address, TransferDirection direction) override;
+  void jobEnded(const JobOutcome& outcome) override;
+  // Waits for the next job's end; false when the worker ended instead.
+  bool nextOutcome(std::vector<JobOutcome>& into);
 
   JobWorker worker;
   SelectedPort port;
   Progress progress;
   std::mutex mutex;
-  std::vector<std::pair<uint32_t, std::string>> statuses;  // by the number of the job
+  std::condition_variable changed;
+  std::vector<JobOutcome> ended;  // outcomes not yet taken by run
+  bool workerEnded = false;
   const EepromImage* sendSource = nullptr;
   uint8_t flagged[ImageSize] = {};
   int32_t flaggedTotal = 0;
-  bool writingChanged = false;
 };
-
-// The texts by which the jobs end well.
-inline constexpr const char* ReceiveSucceeded = "Receiving from AVR successful!";
-inline constexpr const char* SendSucceeded = "Sending to AVR successful!";

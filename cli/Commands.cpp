@@ -9,47 +9,42 @@
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
 #include "device/PortDiscovery.h"
+#include "worker/OutcomeText.h"
 
 namespace {
 
-// The text with which each job ends well, as the worker shows it.
-struct JobSuccess {
-  JobCode code;
-  const char* text;
-};
-constexpr JobSuccess JobSuccesses[] = {
-    {JobCode::Receive, ReceiveSucceeded},      {JobCode::SendAll, SendSucceeded},
-    {JobCode::SendChanged, SendSucceeded},     {JobCode::TestRogerBeep, "RogerBeep-Test executed"},
-    {JobCode::TestCall, "Call-Test executed"}, {JobCode::TestCw, "CW-Test executed"},
-    {JobCode::Reset, "Reset executed"},        {JobCode::PttAuto, "PTT is now in automatic mode"},
-    {JobCode::PttOn, "PTT is now ON"},         {JobCode::PttOff, "PTT is now OFF"},
-};
+// Whether a job's success is printed as a result, or kept quiet to leave the results to a listing.
+enum class OnSuccess { Print, Quiet };
 
-bool isSuccess(JobCode code, const std::string& text) {
-  for (const JobSuccess& success : JobSuccesses) {
-    if (success.code == code) return text == success.text;
+// Prints the words of each outcome, successes as results, failures as messages; true when every
+// step ended well.
+bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess = OnSuccess::Print) {
+  if (outcomes.empty()) {
+    printMessage("No job could run: the worker thread did not start");
+    return false;
   }
-  return false;
-}
-
-// Prints what the job left standing, successes as results, failures as messages; true when
-// every step ended well. printSuccess false keeps the results free for a listing.
-bool reportJob(JobCode code, const std::vector<std::string>& standing, bool printSuccess = true) {
-  for (size_t i = 0; i < standing.size(); ++i) {
-    // The second text of a send is its reset's.
-    const JobCode step = i == 0 ? code : JobCode::Reset;
-    if (!isSuccess(step, standing[i])) {
-      printMessage(standing[i].c_str());
+  for (const JobOutcome& outcome : outcomes) {
+    char text[OutcomeTextCapacity];
+    describeOutcome(outcome, text);
+    if (!outcome.succeeded()) {
+      printMessage(text);
       return false;
     }
-    if (printSuccess) printResult(standing[i].c_str());
+    if (onSuccess == OnSuccess::Print) printResult(text);
   }
   return true;
 }
 
-// A full Receive into the global image; false (reported) when it failed.
-bool receiveBoard(BoardSession& session, bool printSuccess) {
-  return reportJob(JobCode::Receive, session.run(JobCode::Receive), printSuccess);
+// A full Receive into the global image, its bytes in received; false (reported) when it failed.
+bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received) {
+  const std::vector<JobOutcome> outcomes = session.run(JobCode::Receive);
+  if (!reportJob(outcomes, onSuccess)) return false;
+  received = outcomes[0];
+  return true;
+}
+
+ProgressBar progressBar(const Settings& settings) {
+  return settings.quiet ? ProgressBar::Hidden : ProgressBar::Shown;
 }
 
 bool loadImage(const std::string& file, EepromImage& image) {
@@ -61,9 +56,10 @@ bool loadImage(const std::string& file, EepromImage& image) {
 // The configuration of a file or of a board into image; the exit code of a failure, or success.
 int readSource(const Source& source, EepromImage& image, const Settings& settings) {
   if (source.port.empty()) return loadImage(source.file, image) ? ExitSuccess : ExitFileFailed;
-  BoardSession session(source.port, !settings.quiet);
-  if (!receiveBoard(session, false)) return ExitBoardFailed;
-  std::memcpy(image.bytes, eepromImage.bytes, sizeof image.bytes);
+  BoardSession session(source.port, progressBar(settings));
+  JobOutcome received;
+  if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
+  std::memcpy(image.bytes, received.bytes, sizeof image.bytes);
   return ExitSuccess;
 }
 
@@ -111,8 +107,9 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
 }
 
 int receiveToFile(const std::string& port, const std::string& file, const Settings& settings) {
-  BoardSession session(port, !settings.quiet);
-  if (!receiveBoard(session, true)) return ExitBoardFailed;
+  BoardSession session(port, progressBar(settings));
+  JobOutcome received;
+  if (!receiveBoard(session, OnSuccess::Print, received)) return ExitBoardFailed;
   if (!eepromImage.saveFile(file.c_str())) {
     printMessage(("Error on save of file: " + file).c_str());
     return ExitFileFailed;
@@ -125,21 +122,23 @@ int sendFile(const std::string& port, const std::string& file, bool all, bool ve
   // The load flags the bytes the file holds; only those are sent and verified.
   EepromImage target;
   if (!loadImage(file, target)) return ExitFileFailed;
-  BoardSession session(port, !settings.quiet);
+  BoardSession session(port, progressBar(settings));
   // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
   // Send (All) reads first only for a file that holds not every byte: the others keep the
   // board's values instead of becoming 0.
   const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
                                           [](uint8_t held) { return held != 0; });
-  if ((!all || !holdsEveryByte) && !receiveBoard(session, false)) return ExitBoardFailed;
+  JobOutcome received;
+  if ((!all || !holdsEveryByte) && !receiveBoard(session, OnSuccess::Quiet, received))
+    return ExitBoardFailed;
   session.setSendSource(&target);
-  const JobCode code = all ? JobCode::SendAll : JobCode::SendChanged;
-  if (!reportJob(code, session.run(code))) return ExitBoardFailed;
+  if (!reportJob(session.run(all ? JobCode::SendAll : JobCode::SendChanged)))
+    return ExitBoardFailed;
   if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
   if (!verify) return ExitSuccess;
-  if (!receiveBoard(session, false)) return ExitBoardFailed;
+  if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
-    if (target.changed[address] != 0 && eepromImage.bytes[address] != target.bytes[address]) {
+    if (target.changed[address] != 0 && received.bytes[address] != target.bytes[address]) {
       char text[64];
       std::snprintf(text, sizeof text, "Verify failed at Byte 0x%X!",
                     static_cast<unsigned>(address));
@@ -152,26 +151,28 @@ int sendFile(const std::string& port, const std::string& file, bool all, bool ve
 }
 
 int showVersion(const std::string& port) {
-  BoardSession session(port, false);
-  std::string reply;
-  if (session.checkVersion(reply)) {
-    printResult(reply.c_str());
+  BoardSession session(port, ProgressBar::Hidden);
+  const JobOutcome outcome = session.checkVersion();
+  if (outcome.succeeded()) {
+    printResult(outcome.versionReply);
     return ExitSuccess;
   }
-  printMessage(session.lastStatus().c_str());
+  char text[OutcomeTextCapacity];
+  describeOutcome(outcome, text);
+  printMessage(text);
   return ExitBoardFailed;
 }
 
 int runCommand(const std::string& port, JobCode code) {
-  BoardSession session(port, false);
-  return reportJob(code, session.run(code)) ? ExitSuccess : ExitBoardFailed;
+  BoardSession session(port, ProgressBar::Hidden);
+  return reportJob(session.run(code)) ? ExitSuccess : ExitBoardFailed;
 }
 
 int runTest(const std::string& port, JobCode code) {
-  BoardSession session(port, false);
+  BoardSession session(port, ProgressBar::Hidden);
   printResult("A test needs PTT Off: sending PTT Off first");
-  if (!reportJob(JobCode::PttOff, session.run(JobCode::PttOff))) return ExitBoardFailed;
-  return reportJob(code, session.run(code)) ? ExitSuccess : ExitBoardFailed;
+  if (!reportJob(session.run(JobCode::PttOff))) return ExitBoardFailed;
+  return reportJob(session.run(code)) ? ExitSuccess : ExitBoardFailed;
 }
 
 int showPorts() {

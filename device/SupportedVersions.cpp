@@ -38,10 +38,14 @@ int32_t acceptVersion(const char* reply, WindowSeam& window) {
   return 0;
 }
 
-void reportUnsupportedVersion(const char* reply, WindowSeam& window) {
+void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]) {
   // A reply too long for the buffer is cut, never written past it.
-  char text[TextBufferSize];
   std::snprintf(text, sizeof text,
                 "AVR returns '%s': This Repeater-Version is not supported in the moment", reply);
+}
+
+void reportUnsupportedVersion(const char* reply, WindowSeam& window) {
+  char text[VersionTextCapacity];
+  describeUnsupportedVersion(reply, text);
   window.setItemText(StatusLineId, text);
 }

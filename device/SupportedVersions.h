@@ -15,5 +15,8 @@ int32_t hexPairValue(char high, char low);
 
 // 1 when reply equals an entry exactly; the window title is then "Quorvane " + reply.
 int32_t acceptVersion(const char* reply, WindowSeam& window);
+// The refusal of an unsupported version, as the StatusLine shows it; a long reply is cut.
+inline constexpr int32_t VersionTextCapacity = 100;
+void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]);
 // Shows the refusal of an unsupported version on the StatusLine.
 void reportUnsupportedVersion(const char* reply, WindowSeam& window);

@@ -13,6 +13,19 @@ struct TransferResult {
   int32_t failedAddress = -1;
 };
 
+enum class TransferDirection : int32_t { Reading, Writing };
+
+// Hears of each address a transfer comes to, before its exchange (a Send (Update) passes every
+// address and writes only the flagged ones). Called on the transfer's thread; it must return
+// quickly.
+class TransferProgress {
+ public:
+  virtual void beforeByte(int32_t address, TransferDirection direction) = 0;
+
+ protected:
+  ~TransferProgress() = default;
+};
+
 // The controller's 52-byte parameter block with one change flag per byte, on top of the link.
 // The program has exactly one, eepromImage below.
 class EepromImage : public ControllerLink {
@@ -32,11 +45,12 @@ class EepromImage : public ControllerLink {
 
   // Transfers over an open, version-checked link, with progress on the StatusLine.
   // readAll changes the image and its flags only when all 52 bytes arrived.
-  TransferResult readAll();
+  // progress, when given, hears of every address as its progress text is shown.
+  TransferResult readAll(TransferProgress* progress = nullptr);
   // Stop at the first write that is not confirmed.
-  TransferResult writeAll();
+  TransferResult writeAll(TransferProgress* progress = nullptr);
   // A flag is lowered only when the controller confirmed that byte's write.
-  TransferResult writeChanged();
+  TransferResult writeChanged(TransferProgress* progress = nullptr);
 
   // The Intel HEX file. false when the file could not be written (the target is then left as it
   // was) or read (the image is then unchanged).

@@ -18,8 +18,6 @@ enum class JobFailure : int32_t {
   CommandFailed,       // the controller did not confirm the command
 };
 
-enum class TransferDirection : int32_t { Reading, Writing };
-
 // What a job did, as values: the front ends print from it, the history keeps from it.
 struct JobOutcome {
   JobCode code = JobCode::None;
@@ -31,21 +29,22 @@ struct JobOutcome {
   // For PortOpen: the cause, and the device the name stood for ("" when none).
   OpenFailure openFailure;
   char devicePath[SerialPort::DevicePathCapacity] = {};
-  // For TransferFailed: the first address that failed; -1 otherwise.
+  // For TransferFailed: the first address whose exchange failed; -1 otherwise.
   int32_t failedAddress = -1;
   // The version reply of this job's check ("" when none came).
   char versionReply[20] = {};
 
-  // Transfers. A Receive that succeeded: the 52 bytes read. A send: the image's bytes as the
-  // send wrote them, with written[a] = 1 for each address whose write the controller confirmed;
-  // completed is true when every byte the send had to write was confirmed.
+  // Transfers. A Receive that succeeded: the 52 bytes read, and completed. A send that got past
+  // the version check: the image's bytes as the send wrote them, with written[a] = 1 for each
+  // address whose write the controller confirmed; completed is true when every byte the send had
+  // to write was confirmed.
   uint8_t bytes[ImageSize] = {};
   uint8_t written[ImageSize] = {};
   bool completed = false;
 };
 
-// Hears of jobs on the worker's thread. It must return quickly and never wait for the window's
-// thread: the worker, and with it the quit, waits for it.
+// Hears of jobs on the worker's thread (register with JobWorker::addObserver). It must return
+// quickly and never wait for the window's thread: the worker, and with it the quit, waits for it.
 class JobObserver {
  public:
   // Before each byte's exchange of a transfer.

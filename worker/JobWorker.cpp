@@ -1,6 +1,7 @@
 #include "worker/JobWorker.h"
 
 #include <system_error>
+#include <vector>
 
 JobWorker::~JobWorker() {
   if (thread.joinable()) stop();
@@ -42,6 +43,16 @@ void JobWorker::setEndListener(std::function<void()> listener) {
     }
   }
   if (listener) listener();
+}
+
+void JobWorker::addObserver(JobObserver& observer) {
+  std::lock_guard lock(observerLock);
+  observers.push_back(&observer);
+}
+
+void JobWorker::removeObserver(JobObserver& observer) {
+  std::lock_guard lock(observerLock);
+  std::erase(observers, &observer);
 }
 
 JobCode JobWorker::pendingCode() const {

@@ -5,14 +5,21 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "device/WindowSeam.h"
+#include "image/EepromImage.h"
 #include "worker/JobCode.h"
+#include "worker/JobOutcome.h"
 #include "worker/ManualResetEvent.h"
 #include "worker/SelectedPort.h"
 
+// Which rules of the version check a caller follows: a transfer reports a query that got no
+// reply and closes the port on every failure; a command job stays silent on it and keeps the port.
+enum class JobKind { Transfer, Command };
+
 // The one background thread: runs device jobs one at a time, taken from a one-slot mailbox.
-class JobWorker {
+class JobWorker : private TransferProgress {
  public:
   JobWorker() = default;
   ~JobWorker();
@@ -34,6 +41,11 @@ class JobWorker {
   // Calls listener once the thread has run its Quit, on the worker's thread; at once, on the
   // caller's, when it already has. One listener at a time; an empty one removes it.
   void setEndListener(std::function<void()> listener);
+  // Observers hear of every job's progress and end, on the worker's thread, in the order added.
+  // Add and remove at any time, but never from inside an observer's call: removal waits for a
+  // call under way, and after it the observer is not called again.
+  void addObserver(JobObserver& observer);
+  void removeObserver(JobObserver& observer);
 
   // The last version reply; read it only while holding imageLock or after the worker ended.
   const char* lastVersionReply() const { return versionReply; }
@@ -48,13 +60,14 @@ class JobWorker {
   void run();
   JobCode takePendingJob();
   void runJob(JobCode code);
-  void runTransfer(JobCode code);
-  void receive();
-  void send(JobCode code);
-  void runCommand(JobCode code);
-  bool openAndCheckVersion(bool isTransfer);
-  void showStatus(const char* text);
-  void showFailure(const char* format, int32_t address);
+  void runTransfer(JobOutcome& outcome);
+  void receive(JobOutcome& outcome);
+  void send(JobOutcome& outcome);
+  void runCommand(JobOutcome& outcome);
+  bool openAndCheckVersion(JobOutcome& outcome, JobKind kind);
+  // Shows the outcome's text, then tells the observers.
+  void endJob(const JobOutcome& outcome);
+  void beforeByte(int32_t address, TransferDirection direction) override;
 
   mutable std::mutex mailbox;
   JobCode pendingJob = JobCode::None;
@@ -67,11 +80,13 @@ class JobWorker {
   std::function<void()> endListener;  // guarded by mailbox
   std::atomic<uint32_t> finished{0};
   char versionReply[20] = {};
+  JobCode runningCode = JobCode::None;  // the worker's thread only
+  std::mutex observerLock;              // held while observers are called
+  std::vector<JobObserver*> observers;
 };
 
-// Opens portName on the global image and accepts only a supported controller; reply then holds
-// the version reply. On a failure window's StatusLine tells why, except for a command job's
-// failed version query. A transfer closes the port again on every failure; a command job leaves
-// it open.
-bool openAndCheckVersion(const char* portName, char (&reply)[20], WindowSeam& window,
-                         bool transfer);
+// Opens outcome.portName on the global image and accepts only a supported controller: false with
+// the failure, its cause and the version reply in outcome. Only the title is shown (an accepted
+// version's); describeOutcome gives the words. A transfer closes the port again on every failure;
+// a command job leaves it open.
+bool openAndCheckVersion(JobOutcome& outcome, WindowSeam& window, JobKind kind);

@@ -1,43 +1,36 @@
-// The jobs the worker runs: the three transfers and the seven plain commands.
+// The jobs the worker runs: the three transfers and the seven plain commands. Each fills a
+// JobOutcome; endJob shows its words and tells the observers.
 #include <cstdio>
+#include <cstring>
 
 #include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "worker/JobWorker.h"
-#include "worker/OpenFailureText.h"
+#include "worker/OutcomeText.h"
 
 namespace {
 
 using LinkCommand = CommandResult (ControllerLink::*)();
 
+enum class Needs { Nothing, PttOff };
+
 struct CommandJob {
   JobCode code;
   LinkCommand command;
-  bool needsPttOff;
-  const char* refusal;
-  const char* success;
-  const char* failure;
+  Needs needs;
   bool setsPtt;
   PttState pttAfter;
 };
 
 constexpr CommandJob commandJobs[] = {
-    {JobCode::TestRogerBeep, &ControllerLink::testRogerBeep, true,
-     "TESTRB-Command failed: PTT is NOT OFF", "RogerBeep-Test executed", "TESTRB-Command failed",
-     false, PttState::Unset},
-    {JobCode::TestCall, &ControllerLink::testCall, true, "TESTCALL-Command failed: PTT is NOT OFF",
-     "Call-Test executed", "TESTCALL-Command failed", false, PttState::Unset},
-    {JobCode::TestCw, &ControllerLink::testCw, true, "TESTCW-Command failed: PTT is NOT OFF",
-     "CW-Test executed", "TESTCW-Command failed", false, PttState::Unset},
-    {JobCode::Reset, &ControllerLink::resetController, false, nullptr, "Reset executed",
-     "Reset-Command failed", false, PttState::Unset},
-    {JobCode::PttAuto, &ControllerLink::setPttAuto, false, nullptr, "PTT is now in automatic mode",
-     "PTTAUTO-Command failed", true, PttState::NotOff},
-    {JobCode::PttOn, &ControllerLink::setPttOn, false, nullptr, "PTT is now ON",
-     "PTTON-Command failed", true, PttState::NotOff},
-    {JobCode::PttOff, &ControllerLink::setPttOff, false, nullptr, "PTT is now OFF",
-     "PTTOFF-Command failed", true, PttState::Off},
+    {JobCode::TestRogerBeep, &ControllerLink::testRogerBeep, Needs::PttOff, false, PttState::Unset},
+    {JobCode::TestCall, &ControllerLink::testCall, Needs::PttOff, false, PttState::Unset},
+    {JobCode::TestCw, &ControllerLink::testCw, Needs::PttOff, false, PttState::Unset},
+    {JobCode::Reset, &ControllerLink::resetController, Needs::Nothing, false, PttState::Unset},
+    {JobCode::PttAuto, &ControllerLink::setPttAuto, Needs::Nothing, true, PttState::NotOff},
+    {JobCode::PttOn, &ControllerLink::setPttOn, Needs::Nothing, true, PttState::NotOff},
+    {JobCode::PttOff, &ControllerLink::setPttOff, Needs::Nothing, true, PttState::Off},
 };
 
 const CommandJob* findCommandJob(JobCode code) {
@@ -56,101 +49,118 @@ bool isTransfer(JobCode code) {
 void JobWorker::runJob(JobCode code) {
   const bool transfer = isTransfer(code);
   if (!transfer && findCommandJob(code) == nullptr) return;  // not a job: ignored
-  // The window's file commands only try this lock, so they refuse while a job runs.
-  std::lock_guard lock(imageLock);
-  if (transfer) {
-    runTransfer(code);
-  } else {
-    runCommand(code);
-  }
-}
-
-void JobWorker::showStatus(const char* text) {
-  window->setItemText(StatusLineId, text);
-}
-
-void JobWorker::showFailure(const char* format, int32_t address) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned>(address));
-  showStatus(text);
-}
-
-bool openAndCheckVersion(const char* portName, char (&reply)[20], WindowSeam& window,
-                         bool transfer) {
-  if (eepromImage.open(portName) != 0) {
-    // Without it the StatusLine would keep the last job's text, perhaps a success.
-    char text[640];
-    describeOpenFailure(portName, eepromImage, text);
-    window.setItemText(StatusLineId, text);
-    return false;
-  }
-  if (eepromImage.queryVersion(reply) != VersionResult::VersionReply) {
+  JobOutcome outcome;
+  outcome.code = code;
+  selectedPort->get(outcome.portName);
+  {
+    // The window's file commands only try this lock, so they refuse while a job runs.
+    std::lock_guard lock(imageLock);
+    runningCode = code;
     if (transfer) {
-      window.setItemText(StatusLineId, "Error getting Version-ID from AVR! Is the AVR connected?");
-      eepromImage.close();
+      runTransfer(outcome);
+    } else {
+      runCommand(outcome);
     }
+    runningCode = JobCode::None;
+    char text[OutcomeTextCapacity];
+    if (describeOutcome(outcome, text)) window->setItemText(StatusLineId, text);
+  }
+  std::lock_guard lock(observerLock);
+  for (JobObserver* observer : observers) observer->jobEnded(outcome);
+}
+
+void JobWorker::beforeByte(int32_t address, TransferDirection direction) {
+  std::lock_guard lock(observerLock);
+  for (JobObserver* observer : observers)
+    observer->transferProgress(runningCode, address, direction);
+}
+
+bool openAndCheckVersion(JobOutcome& outcome, WindowSeam& window, JobKind kind) {
+  const bool transfer = kind == JobKind::Transfer;
+  if (eepromImage.open(outcome.portName) != 0) {
+    outcome.failure = JobFailure::PortOpen;
+    outcome.openFailure = explainOpenFailure(eepromImage);
+    std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
     return false;
   }
-  if (acceptVersion(reply, window) == 0) {
-    reportUnsupportedVersion(reply, window);
+  if (eepromImage.queryVersion(outcome.versionReply) != VersionResult::VersionReply) {
+    outcome.failure = JobFailure::NoVersionReply;
+    if (transfer) eepromImage.close();
+    return false;
+  }
+  if (acceptVersion(outcome.versionReply, window) == 0) {
+    outcome.failure = JobFailure::UnsupportedVersion;
     if (transfer) eepromImage.close();
     return false;
   }
   return true;
 }
 
-bool JobWorker::openAndCheckVersion(bool transfer) {
-  char portName[SelectedPort::Capacity];
-  selectedPort->get(portName);
-  return ::openAndCheckVersion(portName, versionReply, *window, transfer);
+bool JobWorker::openAndCheckVersion(JobOutcome& outcome, JobKind kind) {
+  const bool checked = ::openAndCheckVersion(outcome, *window, kind);
+  // The last reply stays until a query replaces it, accepted or not.
+  if (outcome.failure != JobFailure::PortOpen)
+    std::memcpy(versionReply, outcome.versionReply, sizeof versionReply);
+  return checked;
 }
 
-void JobWorker::runTransfer(JobCode code) {
-  if (!openAndCheckVersion(true)) return;
-  if (code == JobCode::Receive) {
-    receive();
+void JobWorker::runTransfer(JobOutcome& outcome) {
+  if (!openAndCheckVersion(outcome, JobKind::Transfer)) return;
+  if (outcome.code == JobCode::Receive) {
+    receive(outcome);
   } else {
-    send(code);
+    send(outcome);
   }
   eepromImage.close();
 }
 
-void JobWorker::receive() {
-  const TransferResult result = eepromImage.readAll();
+void JobWorker::receive(JobOutcome& outcome) {
+  const TransferResult result = eepromImage.readAll(this);
   if (!result.succeeded) {
     // The image is as it was, so the form keeps what it shows.
-    showFailure("Receiving from AVR failed at Byte 0x%X!", result.failedAddress);
+    outcome.failure = JobFailure::TransferFailed;
+    outcome.failedAddress = result.failedAddress;
     return;
   }
+  std::memcpy(outcome.bytes, eepromImage.bytes, sizeof outcome.bytes);
+  outcome.completed = true;
   window->imageToForm(versionReply);
-  showStatus("Receiving from AVR successful!");
 }
 
-void JobWorker::send(JobCode code) {
+void JobWorker::send(JobOutcome& outcome) {
   window->formToImage();
-  const TransferResult result =
-      code == JobCode::SendAll ? eepromImage.writeAll() : eepromImage.writeChanged();
+  std::memcpy(outcome.bytes, eepromImage.bytes, sizeof outcome.bytes);
+  const bool all = outcome.code == JobCode::SendAll;
+  // A Send (Update) writes the flagged bytes and lowers a flag only on a confirmed write.
+  uint8_t due[ImageSize];
+  std::memcpy(due, eepromImage.changed, sizeof due);
+  const TransferResult result = all ? eepromImage.writeAll(this) : eepromImage.writeChanged(this);
+  for (int32_t address = 0; address < ImageSize; ++address) {
+    bool confirmed = due[address] != 0 && eepromImage.changed[address] == 0;
+    if (all) confirmed = result.succeeded || address < result.failedAddress;
+    outcome.written[address] = confirmed ? 1 : 0;
+  }
   if (!result.succeeded) {
     // No reset: the controller would restart on a half-written block.
-    showFailure("Sending to AVR failed at Byte 0x%X!", result.failedAddress);
+    outcome.failure = JobFailure::TransferFailed;
+    outcome.failedAddress = result.failedAddress;
     return;
   }
-  showStatus("Sending to AVR successful!");
+  outcome.completed = true;
   // The controller takes the new block only after a reset; a pending Quit stays in place.
   submit(JobCode::Reset);
 }
 
-void JobWorker::runCommand(JobCode code) {
-  const CommandJob& job = *findCommandJob(code);
-  if (!openAndCheckVersion(false)) return;
-  if (job.needsPttOff && ptt.load() != PttState::Off) {
-    showStatus(job.refusal);
+void JobWorker::runCommand(JobOutcome& outcome) {
+  const CommandJob& job = *findCommandJob(outcome.code);
+  if (!openAndCheckVersion(outcome, JobKind::Command)) return;
+  if (job.needs == Needs::PttOff && ptt.load() != PttState::Off) {
+    outcome.failure = JobFailure::PttNotOff;
     return;
   }
   if ((eepromImage.*job.command)() != CommandResult::Ok) {
-    showStatus(job.failure);
+    outcome.failure = JobFailure::CommandFailed;
     return;
   }
   if (job.setsPtt) ptt.store(job.pttAfter);
-  showStatus(job.success);
 }

@@ -8,12 +8,11 @@
 namespace {
 
 // What went wrong and what the user can do about it.
-void describeCause(const SerialPort& port, char (&cause)[192]) {
-  const OpenFailure failure = explainOpenFailure(port);
+void describeCause(const char* devicePath, const OpenFailure& failure, char (&cause)[192]) {
   switch (failure.cause) {
     case OpenFailureCause::NoDevice:
       std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
-                    port.devicePath[0] == '\0' ? "no serial device found" : "no such device");
+                    devicePath[0] == '\0' ? "no serial device found" : "no such device");
       return;
     case OpenFailureCause::PermissionDenied:
       if (failure.ownerGroup[0] != '\0') {
@@ -38,14 +37,15 @@ void describeCause(const SerialPort& port, char (&cause)[192]) {
 
 }  // namespace
 
-void describeOpenFailure(const char* portName, const SerialPort& port, char (&text)[640]) {
+void describeOpenFailure(const char* portName, const char* devicePath, const OpenFailure& failure,
+                         char (&text)[640]) {
   char cause[192];
-  describeCause(port, cause);
-  if (port.devicePath[0] == '\0') {
+  describeCause(devicePath, failure, cause);
+  if (devicePath[0] == '\0') {
     std::snprintf(text, sizeof text, "Error opening %s (no device): %s", portName, cause);
-  } else if (std::strcmp(port.devicePath, portName) == 0) {  // a path, or COMn on Windows
+  } else if (std::strcmp(devicePath, portName) == 0) {  // a path, or COMn on Windows
     std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
   } else {
-    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, port.devicePath, cause);
+    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, devicePath, cause);
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "device/SerialPort.h"
+#include "device/PortOpenFailure.h"
 
-// The StatusLine line for a port that did not open: the port, the device it stood for, and the
-// cause with what the user can do about it.
-void describeOpenFailure(const char* portName, const SerialPort& port, char (&text)[640]);
+// The StatusLine line for a port that did not open: the port, the device it stood for ("" when
+// none), and the cause with what the user can do about it.
+void describeOpenFailure(const char* portName, const char* devicePath, const OpenFailure& failure,
+                         char (&text)[640]);
