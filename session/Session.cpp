@@ -42,6 +42,7 @@ void Session::start() {
   window.setItemText(StatusLineId, CreditLine);
   window.setTitle(startupTitle().c_str());
   zeroForm();
+  if (HistoryObserver* keeper = history.observer()) worker.addObserver(*keeper);
   worker.start(window, selectedPort);
   started = true;
   window.attachMenu();
