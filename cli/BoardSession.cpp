@@ -2,12 +2,11 @@
 
 BoardSession::BoardSession(const std::string& portName, ProgressBar bar)
     : progress(bar == ProgressBar::Shown) {
-  port.set(portName.c_str());
-  eepromImage.setStatusTarget(this, StatusLineId);
-  worker.addObserver(*this);
-  worker.start(*this, port);
+  wiring.port().set(portName.c_str());
+  wiring.worker().addObserver(*this);
+  wiring.start();
   // A worker whose thread never started runs no job: the wait must not hang on it.
-  worker.setEndListener([this] {
+  wiring.worker().setEndListener([this] {
     std::lock_guard lock(mutex);
     workerEnded = true;
     changed.notify_all();
@@ -15,12 +14,12 @@ BoardSession::BoardSession(const std::string& portName, ProgressBar bar)
 }
 
 BoardSession::~BoardSession() {
-  worker.stop();
-  eepromImage.setStatusTarget(nullptr, 0);
+  // Before the members the worker's calls reach go away.
+  wiring.stop();
 }
 
 std::vector<JobOutcome> BoardSession::run(JobCode code) {
-  worker.submit(code);
+  wiring.worker().submit(code);
   std::vector<JobOutcome> outcomes;
   if (!nextOutcome(outcomes)) return outcomes;
   // A successful send queued the controller's reset; it belongs to the same command.
@@ -40,7 +39,7 @@ bool BoardSession::nextOutcome(std::vector<JobOutcome>& into) {
 
 JobOutcome BoardSession::checkVersion() {
   JobOutcome outcome;
-  port.get(outcome.portName);
+  wiring.port().get(outcome.portName);
   if (openAndCheckVersion(outcome, *this, JobKind::Transfer)) eepromImage.close();
   return outcome;
 }

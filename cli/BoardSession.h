@@ -11,6 +11,7 @@
 #include "image/EepromImage.h"
 #include "worker/JobOutcome.h"
 #include "worker/JobWorker.h"
+#include "worker/WorkerWiring.h"
 
 // Whether a transfer draws its bar on standard error (only ever on a terminal).
 enum class ProgressBar { Shown, Hidden };
@@ -48,8 +49,7 @@ class BoardSession : public WindowSeam, private JobObserver {
   // Waits for the next job's end; false when the worker ended instead.
   bool nextOutcome(std::vector<JobOutcome>& into);
 
-  JobWorker worker;
-  SelectedPort port;
+  WorkerWiring wiring{*this};
   Progress progress;
   std::mutex mutex;
   std::condition_variable changed;

@@ -28,22 +28,19 @@ std::string startupTitle() {
 
 }  // namespace
 
-Session::Session(SessionWindow& sessionWindow) : window(sessionWindow) {}
+Session::Session(SessionWindow& sessionWindow) : window(sessionWindow), wiring(sessionWindow) {}
 
 Session::~Session() {
-  worker.stop();
-  if (eepromImage.statusWindow == static_cast<WindowSeam*>(&window))
-    eepromImage.setStatusTarget(nullptr, 0);
+  wiring.stop();
 }
 
 void Session::start() {
   if (started) return;
-  eepromImage.setStatusTarget(&window, StatusLineId);
   window.setItemText(StatusLineId, CreditLine);
   window.setTitle(startupTitle().c_str());
   zeroForm();
-  if (HistoryObserver* keeper = history.observer()) worker.addObserver(*keeper);
-  worker.start(window, selectedPort);
+  if (HistoryObserver* keeper = history.observer()) wiring.worker().addObserver(*keeper);
+  wiring.start();
   started = true;
   window.attachMenu();
   showPortChoice(CommandId::PortCom1);
@@ -53,7 +50,7 @@ void Session::command(int32_t id) {
   if (id == CommandId::Cancel || id == CommandId::Exit) return quit(window);
   if (id == CommandId::Open) return chooseFile(FileDialogKind::Open);
   if (id == CommandId::SaveAs) return chooseFile(FileDialogKind::Save);
-  if (const JobCommand* job = jobCommandOf(id)) return worker.submit(job->code);
+  if (const JobCommand* job = jobCommandOf(id)) return wiring.worker().submit(job->code);
   if (portCommandOf(id)) return choosePort(id);
   if (isToneSource(id)) return updateToneReadouts();
   if (levelPairOf(id)) return radioPairClick(id);
@@ -71,7 +68,7 @@ void Session::openFile(const std::string& path) {
   if (!lock.owns_lock()) return window.setItemText(StatusLineId, BusyText);
   const bool loaded = eepromImage.loadFile(path.c_str());
   // The form shows the image whatever the load achieved, then its failure.
-  showImage(worker.lastVersionReply());
+  showImage(wiring.worker().lastVersionReply());
   if (!loaded) window.setItemText(StatusLineId, "Error on open of file");
 }
 
@@ -85,7 +82,7 @@ void Session::saveFileAs(const std::string& path) {
 
 // Takes effect with the next job that opens the port; nothing is opened now.
 void Session::choosePort(int32_t commandId) {
-  selectedPort.set(portCommandOf(commandId)->portName);
+  wiring.port().set(portCommandOf(commandId)->portName);
   showPortChoice(commandId);
 }
 
@@ -97,7 +94,7 @@ void Session::showPortChoice(int32_t commandId) {
 
 std::string Session::portName() const {
   char name[SelectedPort::Capacity];
-  selectedPort.get(name);
+  wiring.port().get(name);
   return name;
 }
 
@@ -109,6 +106,7 @@ void Session::quit(SeamServer& serve) {
   if (quitting) return;
   quitting = true;
   if (started) {
+    JobWorker& worker = wiring.worker();
     worker.submit(JobCode::Quit);
     worker.setEndListener([&serve] { serve.wake(); });
     serve.serveUntilWoken();

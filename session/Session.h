@@ -7,7 +7,7 @@
 #include "session/FileChoice.h"
 #include "session/SessionWindow.h"
 #include "worker/JobWorker.h"
-#include "worker/SelectedPort.h"
+#include "worker/WorkerWiring.h"
 
 // The window's rules without the drawing: the start-up, what each command does, the file
 // commands, the form's wiring and the quit. It owns the worker and the selected port. Everything
@@ -22,8 +22,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // StatusLine target, credit line, title, zeroed form, worker; the menu last, so that no
-  // command can arrive before the worker runs.
+  // Credit line, title, zeroed form, then the worker with its StatusLine target; the menu last,
+  // so that no command can arrive before the worker runs.
   void start();
 
   // A command as the menu, the keyboard or a control gives it; unknown ids do nothing.
@@ -41,7 +41,9 @@ class Session {
   void storeForm();
   void updateToneReadouts();
 
-  const JobWorker& jobWorker() const { return worker; }
+  const JobWorker& jobWorker() const { return wiring.worker(); }
+  // Observers of the jobs (a record of the board's history); see JobWorker::addObserver.
+  void addJobObserver(JobObserver& observer) { wiring.worker().addObserver(observer); }
   // Where the board history is kept; "" when it is off.
   const std::string& historyFolder() const { return history.folder(); }
   // The port name the next job opens ("COM1" at start).
@@ -56,13 +58,12 @@ class Session {
   int32_t fieldNumber(int32_t id) const;
 
   SessionWindow& window;
-  SelectedPort selectedPort;
   FileChoice fileChoice;
   bool started = false;
   bool quitting = false;
   // Every transfer's configuration, kept where the environment says; outlives the worker.
   BoardHistory history;
-  // Declared after what it points to, and stopped in the destructor's body before any member
-  // goes away: it reads selectedPort and calls the window until it has ended.
-  JobWorker worker;
+  // Stopped in the destructor's body before any member goes away: the worker calls the window
+  // until it has ended.
+  WorkerWiring wiring;
 };

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CommandSupport.h"
+
+#include <cstring>
+
+#include "cli/Output.h"
+#include "worker/OutcomeText.h"
+
+ProgressBar progressBar(const Settings& settings) {
+  return settings.quiet ? ProgressBar::Hidden : ProgressBar::Shown;
+}
+
+bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess) {
+  if (outcomes.empty()) {
+    printMessage("No job could run: the worker thread did not start");
+    return false;
+  }
+  for (const JobOutcome& outcome : outcomes) {
+    char text[OutcomeTextCapacity];
+    describeOutcome(outcome, text);
+    if (!outcome.succeeded()) {
+      printMessage(text);
+      return false;
+    }
+    if (onSuccess == OnSuccess::Print) printResult(text);
+  }
+  return true;
+}
+
+bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received) {
+  const std::vector<JobOutcome> outcomes = session.run(JobCode::Receive);
+  if (!reportJob(outcomes, onSuccess)) return false;
+  received = outcomes[0];
+  return true;
+}
+
+bool loadImage(const std::string& file, EepromImage& image) {
+  if (image.loadFile(file.c_str())) return true;
+  printMessage(("Error on open of file: " + file).c_str());
+  return false;
+}
+
+int readSource(const Source& source, EepromImage& image, const Settings& settings) {
+  if (source.port.empty()) return loadImage(source.file, image) ? ExitSuccess : ExitFileFailed;
+  BoardSession session(source.port, progressBar(settings));
+  JobOutcome received;
+  if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
+  std::memcpy(image.bytes, received.bytes, sizeof image.bytes);
+  return ExitSuccess;
+}
+
+int runBoardCommand(const std::string& port, JobCode code) {
+  BoardSession session(port, ProgressBar::Hidden);
+  return reportJob(session.run(code)) ? ExitSuccess : ExitBoardFailed;
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// receive: reads the whole board into a .eep file.
+#include <memory>
+
+#include "cli/Output.h"
+#include "cli/Subcommand.h"
+
+namespace {
+
+struct ReceiveOptions {
+  std::string port = "COM1";
+  std::string file;
+};
+
+int receiveToFile(const std::string& port, const std::string& file, const Settings& settings) {
+  BoardSession session(port, progressBar(settings));
+  JobOutcome received;
+  if (!receiveBoard(session, OnSuccess::Print, received)) return ExitBoardFailed;
+  if (!eepromImage.saveFile(file.c_str())) {
+    printMessage(("Error on save of file: " + file).c_str());
+    return ExitFileFailed;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
+Subcommand setupReceive(CLI::App& app, const Settings& settings) {
+  auto options = std::make_shared<ReceiveOptions>();
+  CLI::App* receive = app.add_subcommand("receive", "Reads the whole board into a .eep file");
+  addPortOption(*receive, options->port);
+  receive->add_option("-o,--output", options->file, ".eep file to write")->required();
+  return {receive,
+          [options, &settings] { return receiveToFile(options->port, options->file, settings); }};
+}

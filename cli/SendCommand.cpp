@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// send: writes a .eep file to the board, then resets it.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "cli/Output.h"
+#include "cli/Subcommand.h"
+
+namespace {
+
+struct SendOptions {
+  std::string port = "COM1";
+  std::string file;
+  bool all = false;     // every byte, not only those that differ
+  bool verify = false;  // read every byte back afterwards
+};
+
+int sendFile(const SendOptions& options, const Settings& settings) {
+  const std::string& file = options.file;
+  const bool all = options.all;
+  // The load flags the bytes the file holds; only those are sent and verified.
+  EepromImage target;
+  if (!loadImage(file, target)) return ExitFileFailed;
+  BoardSession session(options.port, progressBar(settings));
+  // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
+  // Send (All) reads first only for a file that holds not every byte: the others keep the
+  // board's values instead of becoming 0.
+  const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
+                                          [](uint8_t held) { return held != 0; });
+  JobOutcome received;
+  if ((!all || !holdsEveryByte) && !receiveBoard(session, OnSuccess::Quiet, received))
+    return ExitBoardFailed;
+  session.setSendSource(&target);
+  if (!reportJob(session.run(all ? JobCode::SendAll : JobCode::SendChanged)))
+    return ExitBoardFailed;
+  if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
+  if (!options.verify) return ExitSuccess;
+  if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
+  for (int32_t address = 0; address < ImageSize; ++address) {
+    if (target.changed[address] != 0 && received.bytes[address] != target.bytes[address]) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Verify failed at Byte 0x%X!",
+                    static_cast<unsigned>(address));
+      printMessage(text);
+      return ExitBoardFailed;
+    }
+  }
+  printResult("Verify successful: the board holds every byte of the file");
+  return ExitSuccess;
+}
+
+}  // namespace
+
+Subcommand setupSend(CLI::App& app, const Settings& settings) {
+  auto options = std::make_shared<SendOptions>();
+  CLI::App* send = app.add_subcommand(
+      "send", "Writes a .eep file to the board: only the bytes that differ, then resets it");
+  addPortOption(*send, options->port);
+  send->add_option("file", options->file, ".eep file to send")->required();
+  send->add_flag("--all", options->all, "Write every byte, without reading the board first");
+  send->add_flag("--verify", options->verify,
+                 "Read every byte back after writing; fail on a difference");
+  return {send, [options, &settings] { return sendFile(*options, settings); }};
+}

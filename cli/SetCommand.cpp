@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// set: changes parameters of a file by key.
+#include <memory>
+
+#include "cli/Assignments.h"
+#include "cli/Output.h"
+#include "cli/Subcommand.h"
+
+namespace {
+
+struct SetOptions {
+  std::string file;
+  std::vector<std::string> assignments;
+};
+
+int setParameters(const std::string& file, const std::vector<std::string>& assignments) {
+  EepromImage image;
+  if (!loadImage(file, image)) return ExitFileFailed;
+  std::string error;
+  if (!applyAssignments(assignments, image, error)) {
+    printMessage((error + "; nothing written").c_str());
+    return ExitUsage;
+  }
+  if (!image.saveFile(file.c_str())) {
+    printMessage(("Error on save of file: " + file).c_str());
+    return ExitFileFailed;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
+Subcommand setupSet(CLI::App& app, const Settings&) {
+  auto options = std::make_shared<SetOptions>();
+  CLI::App* set =
+      app.add_subcommand("set", "Changes parameters of a file by key (see show --keys)");
+  set->add_option("file", options->file, ".eep file to change")->required();
+  set->add_option("assignments", options->assignments, "KEY=VALUE ...")->required();
+  return {set, [options] { return setParameters(options->file, options->assignments); }};
+}
