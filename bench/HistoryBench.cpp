@@ -5,6 +5,7 @@
 // new record.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -56,6 +57,12 @@ void changeBoard(ControllerEmulator& emulator, int value) {
   emulator.setEeprom(bytes);
 }
 
+// The middle of the times measured: a busy machine's outliers do not move it.
+double median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
 double receiveMilliseconds[2] = {-1, -1};  // history off, on
 double cliMilliseconds[2] = {-1, -1};
 
@@ -77,8 +84,8 @@ void timeReceive(benchmark::State& state, bool withHistory) {
   if (history.observer() != nullptr) worker.addObserver(*history.observer());
   worker.addObserver(ends);
   worker.start(ends, port);
-  double total = 0;
-  double written = 0;
+  std::vector<double> times;
+  std::vector<double> writes;
   int count = 0;
   for (auto _ : state) {
     changeBoard(emulator, count);
@@ -88,17 +95,17 @@ void timeReceive(benchmark::State& state, bool withHistory) {
     const auto end = Clock::now();
     history.flush();  // not part of the job: the writer's own thread
     const double seconds = std::chrono::duration<double>(end - begin).count();
-    written += std::chrono::duration<double>(Clock::now() - end).count();
+    writes.push_back(std::chrono::duration<double>(Clock::now() - end).count());
     state.SetIterationTime(seconds);
-    total += seconds;
+    times.push_back(seconds);
   }
   worker.stop();
-  receiveMilliseconds[withHistory ? 1 : 0] = total / count * 1000;
-  recordFigure(withHistory ? "Receive, instant emulator, history on"
-                           : "Receive, instant emulator, history off",
-               total / count, 0);
+  receiveMilliseconds[withHistory ? 1 : 0] = median(times) * 1000;
+  recordFigure(withHistory ? "Receive, instant emulator, history on (median)"
+                           : "Receive, instant emulator, history off (median)",
+               median(times), 0);
   if (withHistory) {
-    recordFigure("Record on disk after the Receive's end (writer thread)", written / count, 0);
+    recordFigure("Record on disk after the Receive's end (writer thread)", median(writes), 0);
     recordFigure("Receive time added by the history",
                  (receiveMilliseconds[1] - receiveMilliseconds[0]) / 1000, 0);
   }
@@ -116,7 +123,7 @@ void timeCliReceive(benchmark::State& state, bool withHistory) {
     unsetenv("QUORVANE_HISTORY");
     setenv("QUORVANE_HISTORY_DIR", benchFolder().c_str(), 1);
   }
-  double total = 0;
+  std::vector<double> times;
   int count = 0;
   for (auto _ : state) {
     changeBoard(emulator, count++);
@@ -129,15 +136,15 @@ void timeCliReceive(benchmark::State& state, bool withHistory) {
       break;
     }
     state.SetIterationTime(seconds);
-    total += seconds;
+    times.push_back(seconds);
   }
   setenv("QUORVANE_HISTORY", "off", 1);
   unsetenv("QUORVANE_HISTORY_DIR");
-  if (count == 0) return;
-  cliMilliseconds[withHistory ? 1 : 0] = total / count * 1000;
-  recordFigure(withHistory ? "quorvane-cli receive, instant emulator, history on"
-                           : "quorvane-cli receive, instant emulator, history off",
-               total / count, 0);
+  if (times.empty()) return;
+  cliMilliseconds[withHistory ? 1 : 0] = median(times) * 1000;
+  recordFigure(withHistory ? "quorvane-cli receive, instant emulator, history on (median)"
+                           : "quorvane-cli receive, instant emulator, history off (median)",
+               median(times), 0);
   if (withHistory) {
     recordFigure("quorvane-cli receive time added by the history",
                  (cliMilliseconds[1] - cliMilliseconds[0]) / 1000, 0);

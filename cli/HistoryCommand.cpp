@@ -127,7 +127,7 @@ std::string changesText(const std::vector<StoredRecord>& records, size_t index) 
   } else {
     text = "first record of the board";
   }
-  if (!record.info.complete) text += "; only the written bytes known";
+  if (!record.state.complete()) text += "; only the written bytes known";
   if (!record.info.seen.empty()) {
     text += "; seen again " + std::to_string(record.info.seen.size()) + "x, last " +
             shownTime(record.info.seen.back().substr(0, 16));
@@ -178,7 +178,7 @@ int showRecord(const HistoryOptions& options) {
   for (const std::string& seen : record.info.seen) {
     printResult(("Seen again: " + shownTime(seen.substr(0, 16)) + seen.substr(16)).c_str());
   }
-  if (!record.info.complete) {
+  if (!record.state.complete()) {
     // Nothing else of the board is known: a listing would show zeros as its values.
     std::string known;
     for (int32_t a = 0; a < ImageSize; ++a) {

@@ -207,7 +207,6 @@ std::string formatRecordInfo(const RecordInfo& info) {
   text += "time: " + info.stamp + "\n";
   text += "version: " + printableLine(info.version) + "\n";
   text += "port: " + printableLine(info.port) + "\n";
-  text += "known: " + (info.complete ? std::string("all") : addressList(info.known)) + "\n";
   if (info.kind == RecordKind::AfterSend) text += "written: " + addressList(info.written) + "\n";
   for (const std::string& seen : info.seen) text += "seen: " + printableLine(seen) + "\n";
   return text;
@@ -234,9 +233,6 @@ RecordInfo parseRecordInfo(std::string_view text) {
       info.version = value;
     } else if (key == "port") {
       info.port = value;
-    } else if (key == "known") {
-      info.complete = value == "all";
-      if (!info.complete) info.known = parseAddressList(value);
     } else if (key == "written") {
       info.written = parseAddressList(value);
     } else if (key == "seen") {

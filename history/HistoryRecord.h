@@ -49,14 +49,13 @@ struct BoardState {
   bool sameAs(const BoardState& other) const;
 };
 
-// The side file beside each record: what the .eep cannot say.
+// The side file beside each record: what the .eep cannot say. Which bytes a record knows is in
+// the .eep itself (the bytes its records give), so a side file lost says only less.
 struct RecordInfo {
   RecordKind kind = RecordKind::Received;
   std::string stamp;
   std::string version;
   std::string port;
-  bool complete = true;           // false: only the addresses of known hold the board's
-  std::vector<int32_t> known;     // for an incomplete record
   std::vector<int32_t> written;   // after a send: the addresses whose writes were confirmed
   std::vector<std::string> seen;  // later identical records: "stamp kind port"
 };

@@ -46,9 +46,13 @@ bool writeFile(const std::string& path, const std::string& text, std::string& er
   return false;
 }
 
-bool appendLine(const std::string& path, const std::string& line, std::string& error) {
-  std::ofstream file(fs::path(path), std::ios::binary | std::ios::app);
-  file << line;
+// Writes text into a side file, at its end (append) or in place of what it held. Not synced: the
+// .eep's sync that follows a new one puts both names on disk, and a side file lost to a power cut
+// loses only the version, the port and the times seen.
+bool writeSideFile(const std::string& path, const std::string& text, std::ios::openmode mode,
+                   std::string& error) {
+  std::ofstream file(fs::path(path), std::ios::binary | mode);
+  file << text;
   file.close();
   if (file) return true;
   error = path + ": " + lastSystemError();
@@ -59,6 +63,22 @@ void removeRecord(const std::string& eepPath) {
   std::error_code ignored;
   fs::remove(fs::path(eepPath), ignored);
   fs::remove(fs::path(sideFilePath(eepPath)), ignored);
+}
+
+// Known are the bytes that the file's own records give, not the gaps between them.
+void markKnownBytes(const std::string& eepPath, BoardState& state) {
+  std::string text;
+  if (!readDiskFile(eepPath.c_str(), MaxEepromFileSize, text)) return;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    size_t given = 0;
+    // One line alone: its data ends where the digits end, preceded by given bytes of its own.
+    const size_t reach =
+        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &given).size() /
+        2;
+    for (size_t a = reach - given; a < reach; ++a) state.known[a] = 1;
+    pos = end + 1;
+  }
 }
 
 Kept failed(std::string error) {
@@ -88,12 +108,10 @@ bool HistoryStore::load(const std::string& eepPath, StoredRecord& record) {
   record.info.kind = record.name.kind;
   record.info.stamp = record.name.stamp;
   record.state = BoardState{};
-  const size_t count = digits.size() / 2;
-  for (size_t a = 0; a < count; ++a) {
+  for (size_t a = 0; a < digits.size() / 2; ++a) {
     record.state.bytes[a] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * a, 2));
-    record.state.known[a] = record.info.complete ? 1 : 0;
   }
-  for (int32_t a : record.info.known) record.state.known[a] = 1;
+  markKnownBytes(eepPath, record.state);
   record.path = eepPath;
   record.board = path.parent_path().filename().string();
   return true;
@@ -148,8 +166,8 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   }
   if (!previous.path.empty() && previous.state.sameAs(record.state) &&
       previous.info.version == printableLine(record.version)) {
-    if (!appendLine(sideFilePath(previous.path), seenLine(stamp, record.kind, record.port),
-                    error)) {
+    if (!writeSideFile(sideFilePath(previous.path), seenLine(stamp, record.kind, record.port),
+                       std::ios::app, error)) {
       return failed(error);
     }
     return Kept{KeepResult::Noted, previous.path, ""};
@@ -174,17 +192,13 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   info.stamp = stamp;
   info.version = record.version;
   info.port = record.port;
-  info.complete = record.state.complete();
-  for (int32_t a = 0; a < ImageSize && !info.complete; ++a) {
-    if (record.state.known[a] != 0) info.known.push_back(a);
-  }
   info.written = record.written;
-  // The side file first: a record whose .eep is complete always has its side file.
+  // The side file first: a record whose .eep is complete has its side file too.
   const std::string side = sideFilePath(path);
+  const bool complete = record.state.complete();
   const bool sideMade = createPrivateFile(side, error) != CreateResult::Failed;
-  if (!sideMade || !writeFile(side, formatRecordInfo(info), error) ||
-      !writeFile(path,
-                 eepromFileText(record.state.bytes, info.complete ? nullptr : record.state.known),
+  if (!sideMade || !writeSideFile(side, formatRecordInfo(info), std::ios::trunc, error) ||
+      !writeFile(path, eepromFileText(record.state.bytes, complete ? nullptr : record.state.known),
                  error)) {
     removeRecord(path);
     return failed(error);

@@ -83,25 +83,21 @@ TEST(HistoryRecordTest, SideFileKeepsEveryFieldAndStaysOneLinePerField) {
   info.stamp = "20261224T165003Z";
   info.version = "VERSION 2.3.1";
   info.port = "/dev/x\nkind: received";  // a port name cannot add a line
-  info.complete = false;
-  info.known = {5, 6, 0x20};
   info.written = {5, 0x20};
   info.seen = {"20261224T170000Z received COM1"};
   const std::string text = formatRecordInfo(info);
   EXPECT_EQ(text,
             "kind: after-send\ntime: 20261224T165003Z\nversion: VERSION 2.3.1\n"
-            "port: /dev/x?kind: received\nknown: 05 06 20\nwritten: 05 20\n"
+            "port: /dev/x?kind: received\nwritten: 05 20\n"
             "seen: 20261224T170000Z received COM1\n");
   const RecordInfo back = parseRecordInfo(text);
   EXPECT_EQ(back.kind, RecordKind::AfterSend);
   EXPECT_EQ(back.version, "VERSION 2.3.1");
   EXPECT_EQ(back.port, "/dev/x?kind: received");
-  EXPECT_FALSE(back.complete);
-  EXPECT_EQ(back.known, (std::vector<int32_t>{5, 6, 0x20}));
   EXPECT_EQ(back.written, (std::vector<int32_t>{5, 0x20}));
   EXPECT_EQ(back.seen, info.seen);
   // Addresses outside the block are dropped.
-  EXPECT_EQ(parseRecordInfo("known: 05 34 FF zz 33\n").known, (std::vector<int32_t>{5, 0x33}));
+  EXPECT_EQ(parseRecordInfo("written: 05 34 FF zz 33\n").written, (std::vector<int32_t>{5, 0x33}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void plantRecord(const std::string& folder, HistoryClock::time_point time, uint8
   std::ofstream(base.string() + "-received.eep", std::ios::binary)
       << eepromFileText(record.state.bytes);
   std::ofstream(base.string() + "-received.info", std::ios::binary)
-      << "kind: received\nversion: VERSION 2.3.1\nport: COM1\nknown: all\n";
+      << "kind: received\nversion: VERSION 2.3.1\nport: COM1\n";
 }
 
 std::string readText(const fs::path& file) {
@@ -99,8 +99,7 @@ TEST_F(HistoryStoreTest, ReceiveBecomesAPrivateEepFileWithItsSideFile) {
   EXPECT_EQ(kept.path, eep.string());
   EXPECT_EQ(readText(eep), BoardFile);
   EXPECT_EQ(readText(dir / "history/DB0XYZ/20261224T165003Z-received.info"),
-            "kind: received\ntime: 20261224T165003Z\nversion: VERSION 2.3.1\nport: COM1\n"
-            "known: all\n");
+            "kind: received\ntime: 20261224T165003Z\nversion: VERSION 2.3.1\nport: COM1\n");
   EXPECT_EQ(modeOf(dir / "history"), 0700u);
   EXPECT_EQ(modeOf(dir / "history/DB0XYZ"), 0700u);
   EXPECT_EQ(modeOf(eep), 0600u);
@@ -198,9 +197,14 @@ TEST_F(HistoryStoreTest, IncompleteRecordHoldsOnlyTheKnownBytes) {
   StoredRecord back;
   ASSERT_TRUE(HistoryStore::load(kept.path, back));
   EXPECT_TRUE(back.state.sameAs(record.state));
-  EXPECT_FALSE(back.info.complete);
+  EXPECT_FALSE(back.state.complete());
   EXPECT_EQ(back.info.written, record.written);
   EXPECT_EQ(back.board, "DB0XYZ");
+  // Without its side file the record still knows which bytes it holds.
+  fs::remove(sideFilePath(kept.path));
+  StoredRecord bare;
+  ASSERT_TRUE(HistoryStore::load(kept.path, bare));
+  EXPECT_TRUE(bare.state.sameAs(record.state));
 }
 
 struct PruneCase {
