@@ -296,7 +296,7 @@ Subcommand setupHistory(CLI::App& app, const Settings& settings) {
   auto options = std::make_shared<HistoryOptions>();
   CLI::App* history = app.add_subcommand(
       "history",
-      "The configurations kept of every board read or written, newest first; see its commands");
+      "The configurations kept of every board read or written: list, show, diff, restore");
   history->require_subcommand(0, 1);
   history->add_option("-b,--board", options->board, "Only the records of this call sign");
   const char* refHelp = "The record: its number in the list, or its file name";
