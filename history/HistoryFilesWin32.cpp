@@ -13,10 +13,20 @@ std::string lastSystemError() {
 }
 
 bool makePrivateFolder(const std::string& path, std::string& error) {
+  const std::filesystem::path folder(path);
   std::error_code code;
-  std::filesystem::create_directories(std::filesystem::path(path), code);
-  if (std::filesystem::is_directory(std::filesystem::path(path), code)) return true;
-  error = path + ": " + (code ? code.message() : std::string("not a folder"));
+  if (std::filesystem::is_directory(folder, code)) return true;
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder && !makePrivateFolder(parent.string(), error)) {
+    return false;
+  }
+  if (CreateDirectoryW(folder.wstring().c_str(), nullptr)) return true;
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_ALREADY_EXISTS && std::filesystem::is_directory(folder, code)) return true;
+  error =
+      path + ": " +
+      (failure == ERROR_ALREADY_EXISTS ? std::string("not a folder")
+                                       : std::system_category().message(static_cast<int>(failure)));
   return false;
 }
 

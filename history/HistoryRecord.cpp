@@ -146,9 +146,15 @@ bool parseTimeStamp(std::string_view text, HistoryClock::time_point& time) {
 }
 
 std::string recordFileName(const RecordName& name) {
-  std::string text = name.stamp + "-" + recordKindName(name.kind);
-  if (name.counter > 1) text += "-" + std::to_string(name.counter);
-  return text + ".eep";
+  std::string text = name.stamp;
+  text += '-';
+  text += recordKindName(name.kind);
+  if (name.counter > 1) {
+    text += '-';
+    text += std::to_string(name.counter);
+  }
+  text += ".eep";
+  return text;
 }
 
 bool parseRecordFileName(std::string_view fileName, RecordName& name) {

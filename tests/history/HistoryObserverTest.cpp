@@ -43,6 +43,7 @@ JobOutcome sent(JobCode code, std::vector<int32_t> addresses, uint8_t value, int
                 const char* port = "COM1") {
   JobOutcome outcome = outcomeOf(code, port);
   for (int32_t a : addresses) {
+    if (a < 0 || a >= ImageSize) continue;
     if (!inCallSign(a)) outcome.bytes[a] = value;
     if (failedAt < 0 || a < failedAt) outcome.written[a] = 1;
   }
