@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliHistory.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
+#include "history/HistoryFolder.h"
 #include "history/HistoryStore.h"
 
 namespace {

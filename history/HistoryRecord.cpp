@@ -230,7 +230,8 @@ RecordInfo parseRecordInfo(std::string_view text) {
     const size_t colon = line.find(": ");
     if (colon == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, colon);
-    const std::string_view value = line.substr(colon + 2);
+    // Shown on a terminal later: no control characters from a file edited by hand.
+    const std::string value = printableLine(line.substr(colon + 2));
     if (key == "kind") {
       parseRecordKind(value, info.kind);
     } else if (key == "time") {

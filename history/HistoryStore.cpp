@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "history/HistoryFiles.h"
@@ -209,14 +210,16 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 
 void HistoryStore::prune(const std::string& board, HistoryClock::time_point now) const {
   const std::vector<RecordFile> found = boardFiles(board);
-  const auto count = static_cast<int32_t>(found.size());
-  // The newest KeptPerBoard, the newest among them, are never looked at.
-  for (int32_t i = 0; i < count - KeptPerBoard; ++i) {
-    const RecordFile& file = found[static_cast<size_t>(i)];
-    HistoryClock::time_point made{};
-    if (!parseTimeStamp(file.name.stamp, made) || now - made <= KeptAge) continue;
-    // Seen again lately, it is recent too; one that cannot be read is left alone.
+  // The newest KeptPerBoard of the folder, the newest among them, are never looked at.
+  if (static_cast<int32_t>(found.size()) <= KeptPerBoard) return;
+  // A board is its call sign and its firmware: the newest KeptPerBoard of each version stay.
+  std::map<std::string, int32_t> newerOfVersion;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
     StoredRecord record;
-    if (load(file.path, record) && now - lastSeen(record) > KeptAge) removeRecord(file.path);
+    // One that cannot be read is left alone.
+    if (!load(it->path, record)) continue;
+    if (newerOfVersion[record.info.version]++ < KeptPerBoard) continue;
+    // Seen again lately, it is recent too.
+    if (now - lastSeen(record) > KeptAge) removeRecord(it->path);
   }
 }

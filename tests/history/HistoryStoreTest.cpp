@@ -46,7 +46,8 @@ NewRecord boardRecord(RecordKind kind = RecordKind::Received) {
 }
 
 // A record as an earlier run left it: the board above with byte 0 set, kept at time.
-void plantRecord(const std::string& folder, HistoryClock::time_point time, uint8_t byte0) {
+void plantRecord(const std::string& folder, HistoryClock::time_point time, uint8_t byte0,
+                 const char* version = "VERSION 2.3.1") {
   NewRecord record = boardRecord();
   record.state.bytes[0] = byte0;
   const fs::path base = fs::path(folder) / "DB0XYZ" / timeStamp(time);
@@ -54,7 +55,7 @@ void plantRecord(const std::string& folder, HistoryClock::time_point time, uint8
   std::ofstream(base.string() + "-received.eep", std::ios::binary)
       << eepromFileText(record.state.bytes);
   std::ofstream(base.string() + "-received.info", std::ios::binary)
-      << "kind: received\nversion: VERSION 2.3.1\nport: COM1\n";
+      << "kind: received\nversion: " << version << "\nport: COM1\n";
 }
 
 std::string readText(const fs::path& file) {
@@ -260,6 +261,24 @@ TEST_F(HistoryStoreTest, OnlyANewRecordPrunesAndARecordSeenLatelyStays) {
   ASSERT_EQ(left.size(), 51u);
   EXPECT_EQ(left.back().state.bytes[0], 0);
   EXPECT_EQ(left[left.size() - 2].state.bytes[0], 6);
+}
+
+TEST_F(HistoryStoreTest, PruningKeepsFiftyOfEachFirmwareOfTheBoard) {
+  // Two years ago: 60 records of the old firmware, then 60 of the new one.
+  for (int32_t i = 0; i < 120; ++i) {
+    plantRecord(root(), Noon - days{900} + days{i}, static_cast<uint8_t>(i),
+                i < 60 ? "VERSION 2.2.0" : "VERSION 2.3.1");
+  }
+  NewRecord last = boardRecord();
+  last.state.bytes[0] = 0xFF;
+  ASSERT_EQ(HistoryStore(root()).keep(last, Noon).result, KeepResult::Written);
+  int32_t old = 0;
+  int32_t current = 0;
+  for (const StoredRecord& record : HistoryStore(root()).records()) {
+    ++(record.info.version == "VERSION 2.2.0" ? old : current);
+  }
+  EXPECT_EQ(old, 50);
+  EXPECT_EQ(current, 50);
 }
 
 TEST_F(HistoryStoreTest, HistoryThatCannotBeWrittenReportsWhy) {
