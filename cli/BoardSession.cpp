@@ -3,7 +3,7 @@
 #include "cli/CliHistory.h"
 
 BoardSession::BoardSession(const std::string& portName, ProgressBar bar)
-    : history(cliHistory().observer()), progress(bar == ProgressBar::Shown) {
+    : history(cliHistory().observer()), progress(bar) {
   wiring.port().set(portName.c_str());
   wiring.worker().addObserver(*this);
   wiring.start();

@@ -14,9 +14,6 @@
 #include "worker/JobWorker.h"
 #include "worker/WorkerWiring.h"
 
-// Whether a transfer draws its bar on standard error (only ever on a terminal).
-enum class ProgressBar { Shown, Hidden };
-
 // The window's device jobs for the command line: the core's JobWorker on the global image. It
 // learns what each job did from the job's outcome and draws a transfer's progress from its
 // progress calls; the StatusLine texts the worker shows go nowhere.
@@ -27,8 +24,9 @@ class BoardSession : public WindowSeam, private JobObserver {
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
-  // Runs the job and waits for its end; a successful send also for the reset it queues. Gives
-  // their outcomes in order; none when the worker could not run any job.
+  // Runs the job (a real one, never an ignored code) and waits for its end; a successful send
+  // also for the reset it queues. Gives their outcomes in order; none when the worker could not
+  // run any job.
   std::vector<JobOutcome> run(JobCode code);
   // The port's open and the version check that every job begins with, on their own, with the
   // port closed again. Only while no job runs.

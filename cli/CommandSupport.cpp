@@ -35,8 +35,20 @@ bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& receiv
 }
 
 bool loadImage(const std::string& file, EepromImage& image) {
-  if (image.loadFile(file.c_str())) return true;
+  {
+    CoreErrorsAsDiagnostics quiet;
+    if (image.loadFile(file.c_str())) return true;
+  }
   printMessage(("Error on open of file: " + file).c_str());
+  return false;
+}
+
+bool saveImage(const std::string& file, EepromImage& image) {
+  {
+    CoreErrorsAsDiagnostics quiet;
+    if (image.saveFile(file.c_str())) return true;
+  }
+  printMessage(("Error on save of file: " + file).c_str());
   return false;
 }
 

@@ -32,8 +32,9 @@ enum class OnSuccess { Print, Quiet };
 bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess = OnSuccess::Print);
 // A full Receive into the global image, its bytes in received; false (reported) when it failed.
 bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received);
-// The file into image; false (reported) when it was refused.
+// The file into image, and image into the file; false (reported, once) when it failed.
 bool loadImage(const std::string& file, EepromImage& image);
+bool saveImage(const std::string& file, EepromImage& image);
 // The configuration of a file or of a board into image; the exit code of a failure, or success.
 int readSource(const Source& source, EepromImage& image, const Settings& settings);
 // One job on a board, its words printed; for reset and the PTT modes.

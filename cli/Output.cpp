@@ -22,6 +22,27 @@ void separateDiagnostics(bool showDiagnostics) {
     return;
   }
   output.results = results;
+  output.diagnosticsHidden = !showDiagnostics;
+}
+
+CoreErrorsAsDiagnostics::CoreErrorsAsDiagnostics() {
+  if (!output.diagnosticsHidden) return;
+  std::fflush(stderr);
+  savedError = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY);
+  // Without both the core's line stays: told twice rather than an error lost.
+  if (savedError < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+    if (savedError >= 0) ::close(savedError);
+    savedError = -1;
+  }
+  if (null >= 0) ::close(null);
+}
+
+CoreErrorsAsDiagnostics::~CoreErrorsAsDiagnostics() {
+  if (savedError < 0) return;
+  std::fflush(stderr);
+  ::dup2(savedError, STDERR_FILENO);
+  ::close(savedError);
 }
 
 void printResult(const char* text) {

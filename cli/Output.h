@@ -15,12 +15,27 @@ enum ExitCode : int {
 struct Output {
   std::FILE* results = stdout;
   std::FILE* messages = stderr;
+  bool diagnosticsHidden = false;  // the core's standard output goes to /dev/null
 };
 extern Output output;
 
 // Keeps standard output for the results and sends what the core writes there (line settings,
 // "Message sent" per command) to /dev/null, or to standard error with showDiagnostics.
 void separateDiagnostics(bool showDiagnostics);
+
+// While it lives, what the core writes to standard error itself (the file reader's and writer's
+// "Error on open of file") goes where the core's other diagnostics go, so that a refused file is
+// told once, by the command line's own line with the path. Only while no other thread writes.
+class CoreErrorsAsDiagnostics {
+ public:
+  CoreErrorsAsDiagnostics();
+  ~CoreErrorsAsDiagnostics();
+  CoreErrorsAsDiagnostics(const CoreErrorsAsDiagnostics&) = delete;
+  CoreErrorsAsDiagnostics& operator=(const CoreErrorsAsDiagnostics&) = delete;
+
+ private:
+  int savedError = -1;
+};
 
 // One line on the results; one line on the messages.
 void printResult(const char* text);

@@ -10,7 +10,8 @@ constexpr int32_t BarWidth = 30;
 
 }  // namespace
 
-Progress::Progress(bool wanted) : enabled(wanted && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(ProgressBar bar)
+    : enabled(bar == ProgressBar::Shown && ::isatty(STDERR_FILENO) == 1) {}
 
 void Progress::begin(int32_t count) {
   if (!enabled) return;

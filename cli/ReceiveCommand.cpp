@@ -16,11 +16,7 @@ int receiveToFile(const std::string& port, const std::string& file, const Settin
   BoardSession session(port, progressBar(settings));
   JobOutcome received;
   if (!receiveBoard(session, OnSuccess::Print, received)) return ExitBoardFailed;
-  if (!eepromImage.saveFile(file.c_str())) {
-    printMessage(("Error on save of file: " + file).c_str());
-    return ExitFileFailed;
-  }
-  return ExitSuccess;
+  return saveImage(file, eepromImage) ? ExitSuccess : ExitFileFailed;
 }
 
 }  // namespace

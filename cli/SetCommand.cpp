@@ -21,11 +21,7 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
     printMessage((error + "; nothing written").c_str());
     return ExitUsage;
   }
-  if (!image.saveFile(file.c_str())) {
-    printMessage(("Error on save of file: " + file).c_str());
-    return ExitFileFailed;
-  }
-  return ExitSuccess;
+  return saveImage(file, image) ? ExitSuccess : ExitFileFailed;
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ struct ToneFields {
   const char* frequencyLabel;
   const char* durationLabel;
 };
+// The ids are the dialog's control ids, numbered as the controls were made, not by role: so the
+// RogerBeep readouts are 1025 and 1027 (1026 between them is the Morse identifier's field) while
+// the Morse readouts are 1038 and 1039, and each tone's sources are three ids in a row (1010 to
+// 1012, 1034 to 1036). The crystal field 1043 feeds both tones.
 inline constexpr int32_t CrystalFieldId = 1043;  // F of both tones
 inline constexpr ToneFields RogerBeepTone{
     1010, 1011, 1012, 1025, 1027, "RB disabled", "RogerBeep Frequenz", "RogerBeep Dauer"};

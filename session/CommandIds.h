@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
-// Command ids of the menu and of the dialog's own commands.
+// Command ids of the menu and of the dialog's own commands. The 400xx numbers are those of the
+// original menu resource; nothing outside the program sees them (they are neither stored nor
+// sent to the board), and the gaps between them mean nothing. What matters is that each is
+// unique and none equals a control id (1001 to 1062) or Ok and Cancel: one handler dispatches on
+// all of them, and the window and its tests find each menu action by its id.
 namespace CommandId {
 inline constexpr int32_t Ok = 1;      // the Enter key: does nothing
 inline constexpr int32_t Cancel = 2;  // the Escape key: quits

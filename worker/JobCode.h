@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// A device job as the mailbox carries it. The numbers are fixed: each outcome hands its code to
+// observers, which may keep it. The gaps hold no job: 8 was never given out, 12 to 98 are free,
+// and Quit sits at 99, apart from the jobs. The worker ignores every value without a name here.
 enum class JobCode : int32_t {
   None = 0,
   Receive = 1,

@@ -1,7 +1,7 @@
 // The jobs the worker runs: the three transfers and the seven plain commands. Each fills a
 // JobOutcome; endJob shows its words and tells the observers.
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
@@ -19,18 +19,17 @@ struct CommandJob {
   JobCode code;
   LinkCommand command;
   Needs needs;
-  bool setsPtt;
-  PttState pttAfter;
+  std::optional<PttState> pttAfter;  // what a success makes of the PTT state; none: unchanged
 };
 
 constexpr CommandJob commandJobs[] = {
-    {JobCode::TestRogerBeep, &ControllerLink::testRogerBeep, Needs::PttOff, false, PttState::Unset},
-    {JobCode::TestCall, &ControllerLink::testCall, Needs::PttOff, false, PttState::Unset},
-    {JobCode::TestCw, &ControllerLink::testCw, Needs::PttOff, false, PttState::Unset},
-    {JobCode::Reset, &ControllerLink::resetController, Needs::Nothing, false, PttState::Unset},
-    {JobCode::PttAuto, &ControllerLink::setPttAuto, Needs::Nothing, true, PttState::NotOff},
-    {JobCode::PttOn, &ControllerLink::setPttOn, Needs::Nothing, true, PttState::NotOff},
-    {JobCode::PttOff, &ControllerLink::setPttOff, Needs::Nothing, true, PttState::Off},
+    {JobCode::TestRogerBeep, &ControllerLink::testRogerBeep, Needs::PttOff, std::nullopt},
+    {JobCode::TestCall, &ControllerLink::testCall, Needs::PttOff, std::nullopt},
+    {JobCode::TestCw, &ControllerLink::testCw, Needs::PttOff, std::nullopt},
+    {JobCode::Reset, &ControllerLink::resetController, Needs::Nothing, std::nullopt},
+    {JobCode::PttAuto, &ControllerLink::setPttAuto, Needs::Nothing, PttState::NotOff},
+    {JobCode::PttOn, &ControllerLink::setPttOn, Needs::Nothing, PttState::NotOff},
+    {JobCode::PttOff, &ControllerLink::setPttOff, Needs::Nothing, PttState::Off},
 };
 
 const CommandJob* findCommandJob(JobCode code) {
@@ -62,9 +61,13 @@ void JobWorker::runJob(JobCode code) {
       runCommand(outcome);
     }
     runningCode = JobCode::None;
-    char text[OutcomeTextCapacity];
-    if (describeOutcome(outcome, text)) window->setItemText(StatusLineId, text);
+    endJob(outcome);
   }
+}
+
+void JobWorker::endJob(const JobOutcome& outcome) {
+  char text[OutcomeTextCapacity];
+  if (describeOutcome(outcome, text)) window->setItemText(StatusLineId, text);
   std::lock_guard lock(observerLock);
   for (JobObserver* observer : observers) observer->jobEnded(outcome);
 }
@@ -162,5 +165,5 @@ void JobWorker::runCommand(JobOutcome& outcome) {
     outcome.failure = JobFailure::CommandFailed;
     return;
   }
-  if (job.setsPtt) ptt.store(job.pttAfter);
+  if (job.pttAfter) ptt.store(*job.pttAfter);
 }

@@ -120,6 +120,20 @@ TEST_F(BoardCommandsTest, ARefusingBoardExitsOneWithTheWindowsText) {
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));
 }
 
+// The window keeps its StatusLine when a command's version query gets no reply; the command line
+// still says why it failed.
+TEST_F(BoardCommandsTest, ASilentBoardExitsOneWithTheVersionError) {
+  EmulatorFaults silent;
+  silent.silent = true;
+  emulator.setFaults(silent);
+  for (const char* command : {"reset", "version"}) {
+    const CliRun run = cli({command});
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err, "Error getting Version-ID from AVR! Is the AVR connected?\n") << command;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
   for (const char* command : {"version", "reset", "show", "receive"}) {
     std::vector<std::string> arguments{command, "--port", "/nonexistent/quorvane-tty"};
@@ -178,11 +192,11 @@ TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
   EXPECT_EQ(runCli({"diff", fixture("site-a.eep"), "--port", port}).exitCode, 0);
 }
 
-TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThree) {
+// Told once: the file writer's own line is a diagnostic.
+TEST_F(BoardCommandsTest, ReceiveToAPathThatCannotBeWrittenExitsThreeWithOneLine) {
   const CliRun run = cli({"receive", "-o", folder + "/no/such/folder/backup.eep"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.err.find("Error on save of file: " + folder + "/no/such/folder/backup.eep"),
-            std::string::npos);
+  EXPECT_EQ(run.err, "Error on save of file: " + folder + "/no/such/folder/backup.eep\n");
 }
 
 TEST_F(BoardCommandsTest, SendAfterABoardChangeWritesExactlyTheChangedBytes) {
@@ -275,7 +289,7 @@ TEST_F(BoardCommandsTest, ABoardThatFallsSilentMidSendExitsOneWithTheFailingAddr
 TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) {
   const std::string saved = folder + "/backup.eep";
   const std::vector<std::string> receive{"receive", "--port", port, "-o", saved};
-  const CliRun terminal = runCli(receive, true);
+  const CliRun terminal = runCli(receive, StandardError::Terminal);
   EXPECT_EQ(terminal.exitCode, 0);
   EXPECT_NE(terminal.err.find("/52 bytes, "), std::string::npos) << terminal.err;
   EXPECT_NE(terminal.err.find(" s left"), std::string::npos);
@@ -283,8 +297,8 @@ TEST_F(BoardCommandsTest, TheProgressBarDrawsOnATerminalOnlyAndQuietSilencesIt) 
 
   std::vector<std::string> quiet = receive;
   quiet.insert(quiet.begin(), "--quiet");
-  EXPECT_EQ(runCli(quiet, true).err, "");
-  EXPECT_EQ(runCli(receive, false).err, "");
+  EXPECT_EQ(runCli(quiet, StandardError::Terminal).err, "");
+  EXPECT_EQ(runCli(receive, StandardError::Pipe).err, "");
 }
 
 }  // namespace

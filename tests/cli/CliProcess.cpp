@@ -40,13 +40,13 @@ bool drain(int outFd, int errFd, CliRun& run) {
 
 }  // namespace
 
-CliRun runCli(const std::vector<std::string>& arguments, bool stderrTerminal) {
+CliRun runCli(const std::vector<std::string>& arguments, StandardError standardError) {
   CliRun run;
   int outPipe[2];
   int errRead = -1;
   int errWrite = -1;
   if (pipe(outPipe) != 0) return run;
-  if (stderrTerminal) {
+  if (standardError == StandardError::Terminal) {
     if (openpty(&errRead, &errWrite, nullptr, nullptr, nullptr) != 0) return run;
   } else {
     int errPipe[2];

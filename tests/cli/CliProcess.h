@@ -10,9 +10,13 @@ struct CliRun {
   std::string err;
 };
 
-// Runs the program with the arguments and waits for its end. With stderrTerminal its standard
-// error is a pseudo-terminal, as in a shell; otherwise both streams are pipes.
-CliRun runCli(const std::vector<std::string>& arguments, bool stderrTerminal = false);
+// What the program's standard error is: a pipe like its standard output, or a pseudo-terminal as
+// in a shell.
+enum class StandardError { Pipe, Terminal };
+
+// Runs the program with the arguments and waits for its end.
+CliRun runCli(const std::vector<std::string>& arguments,
+              StandardError standardError = StandardError::Pipe);
 
 // The whole content of a file; "" when it cannot be read.
 std::string fileText(const std::string& path);

@@ -1,6 +1,7 @@
 // quorvane-cli on files: show, diff, set, and its answers to bad usage.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,29 +146,42 @@ TEST_F(FileCommandsTest, SetRefusesABadValueWithItsRangeAndWritesNothing) {
   EXPECT_EQ(fs::directory_iterator(folder)->path(), copy);  // no temporary left behind
 }
 
-TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenExitThree) {
+// A file that is refused is told once, by one line with its path: the file reader's own line is
+// a diagnostic, shown only with --diagnostics.
+TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenExitThreeWithOneLine) {
   const std::string missing = folder + "/missing.eep";
+  const std::string binary = folder + "/binary.eep";
+  {
+    std::FILE* file = std::fopen(binary.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(":10000000\x01\x02\x03\xFF\r\n:00000001FF\r\n", file);
+    std::fclose(file);
+  }
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string err;
   };
   const Case cases[] = {
-      {{"show", missing}, "Error on open of file: "},
-      {{"diff", copy, missing}, "Error on open of file: "},
-      {{"set", missing, "timeout=1"}, "Error on open of file: "},
-      {{"send", "--port", "/nonexistent/tty", missing}, "Error on open of file: "},
+      {{"show", missing}, "Error on open of file: " + missing + "\n"},
+      {{"show", binary}, "Error on open of file: " + binary + "\n"},
+      {{"diff", copy, missing}, "Error on open of file: " + missing + "\n"},
+      {{"set", missing, "timeout=1"}, "Error on open of file: " + missing + "\n"},
+      {{"send", "--port", "/nonexistent/tty", missing}, "Error on open of file: " + missing + "\n"},
+      {{"--diagnostics", "show", missing},
+       "Error on open of file\nError on open of file: " + missing + "\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.arguments);
     EXPECT_EQ(run.exitCode, 3) << c.arguments[0];
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
   }
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   const CliRun readOnly = runCli({"set", copy, "timeout=1"});
   fs::permissions(folder, fs::perms::owner_all);
   if (geteuid() != 0) {  // root writes anyway
     EXPECT_EQ(readOnly.exitCode, 3);
-    EXPECT_NE(readOnly.err.find("Error on save of file: " + copy), std::string::npos);
+    EXPECT_EQ(readOnly.err, "Error on save of file: " + copy + "\n");
     EXPECT_EQ(fileText(copy), fileText(fixture("site-a.eep")));
   }
 }
