@@ -19,7 +19,7 @@ BoardSession::~BoardSession() {
   // Before the members the worker's calls reach go away.
   wiring.stop();
   // The records of this session are on disk before the command ends.
-  cliHistory().flush();
+  finishCliHistory();
 }
 
 void BoardSession::nextReceiveIsBeforeSend() {

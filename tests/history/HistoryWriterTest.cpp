@@ -88,6 +88,17 @@ TEST_F(HistoryWriterTest, HistoryThatCannotBeWrittenIsOneLineEach) {
                 "Board history not kept: neither XDG_DATA_HOME nor HOME is set"}));
 }
 
+TEST_F(HistoryWriterTest, WindowsReportIsOneLineOnStandardError) {
+  std::ofstream(dir / "file") << "x";
+  ::testing::internal::CaptureStderr();
+  {
+    BoardHistory history(at(dir / "file"));  // the default report
+    history.observer()->jobEnded(receivedBoard(1));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Board history not kept: " + (dir / "file").string() + ": not a folder\n");
+}
+
 TEST_F(HistoryWriterTest, HistoryTurnedOffHasNoObserver) {
   HistoryLocation off;
   off.enabled = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ class SessionHistoryTest : public ::testing::Test {
              session.jobWorker().pendingCode() == JobCode::None;
     });
   }
-  std::vector<StoredRecord> records() const { return HistoryStore(dir.string()).records(); }
+  std::string history() const { return (dir / "history").string(); }
+  std::vector<StoredRecord> records() const { return HistoryStore(history()).records(); }
   // Waits until the history holds count records; they are written on a thread of their own.
   bool recordsBecome(size_t count) {
     return window.serveUntil([&] { return records().size() == count; });
@@ -58,7 +60,7 @@ class SessionHistoryTest : public ::testing::Test {
   // The history in the test's folder, the image fresh, no port but the emulator's.
   const bool prepared = [this] {
     unsetenv("QUORVANE_HISTORY");
-    setenv("QUORVANE_HISTORY_DIR", dir.c_str(), 1);
+    setenv("QUORVANE_HISTORY_DIR", (dir / "history").c_str(), 1);
     for (const char* variable : {"QUORVANE_COM2", "QUORVANE_COM3", "QUORVANE_COM4"})
       setenv(variable, "/nonexistent/quorvane-tty", 1);
     eepromImage.close();
@@ -72,7 +74,7 @@ class SessionHistoryTest : public ::testing::Test {
 };
 
 TEST_F(SessionHistoryTest, ReceiveAndSendUpdateLeaveTheBoardAsItIs) {
-  EXPECT_EQ(session.historyFolder(), dir.string());
+  EXPECT_EQ(session.historyFolder(), history());
   ASSERT_TRUE(runCommand(CommandId::Receive, 1));
   ASSERT_TRUE(recordsBecome(1));
   StoredRecord received = records()[0];
@@ -136,6 +138,17 @@ TEST_F(SessionHistoryTest, SendWithNothingReceivedKeepsOnlyWhatItWrote) {
   EXPECT_EQ(known, after.info.written);
   const auto board = com1->eeprom();
   for (int32_t a : known) EXPECT_EQ(after.state.bytes[a], board[a]) << "address " << a;
+}
+
+TEST_F(SessionHistoryTest, HistoryThatCannotBeWrittenChangesNoJobsResult) {
+  std::ofstream(history()) << "a file where the folder should be";
+  ASSERT_TRUE(runCommand(CommandId::Receive, 1));
+  EXPECT_EQ(window.status(), "Receiving from AVR successful!");
+  EXPECT_EQ(window.texts[1026], "DB0XYZ");
+  window.texts[TimeoutField] = "1200";
+  ASSERT_TRUE(runCommand(CommandId::SendChanged, 2));
+  EXPECT_EQ(window.status(), "Reset executed");
+  EXPECT_EQ(com1->eeprom()[1], 0xB0);
 }
 
 }  // namespace
