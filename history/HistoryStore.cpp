@@ -210,7 +210,7 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 
 void HistoryStore::prune(const std::string& board, HistoryClock::time_point now) const {
   const std::vector<RecordFile> found = boardFiles(board);
-  // The newest KeptPerBoard of the folder, the newest among them, are never looked at.
+  // Up to KeptPerBoard records of the folder, none goes.
   if (static_cast<int32_t>(found.size()) <= KeptPerBoard) return;
   // A board is its call sign and its firmware: the newest KeptPerBoard of each version stay.
   std::map<std::string, int32_t> newerOfVersion;
