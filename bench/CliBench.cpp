@@ -44,25 +44,6 @@ class WireCounter {
   size_t bytes = 0;
 };
 
-// Runs quorvane-cli with its output dropped; its exit code.
-int runCli(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), QUORVANE_CLI_PATH);
-  std::vector<char*> argv;
-  for (std::string& word : arguments) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  int status = -1;
-  if (posix_spawn(&child, QUORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    waitpid(child, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A configuration file of the emulator's board, with byte 9 (the time until announcement) set.
 std::string writeConfiguration(const std::string& name, uint8_t timeUntilAnnouncement) {
   const auto eeprom = EmulatorConfig::realisticEeprom();
@@ -132,6 +113,24 @@ void BM_CliSendAllVerify(benchmark::State& state) {
 }
 
 }  // namespace
+
+int runCli(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), QUORVANE_CLI_PATH);
+  std::vector<char*> argv;
+  for (std::string& word : arguments) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  int status = -1;
+  if (posix_spawn(&child, QUORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    waitpid(child, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 BENCHMARK(BM_CliReceive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSendOneChange)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // One line of the closing report: "name: seconds s, ratio x wire limit" (wireLimit in seconds),
 // or "name: milliseconds ms" with wireLimit 0.
 void recordFigure(const std::string& name, double seconds, double wireLimit);
+
+// Runs quorvane-cli with these arguments and its output dropped; its exit code.
+int runCli(std::vector<std::string> arguments);

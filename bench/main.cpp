@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -218,6 +219,9 @@ BENCHMARK(BM_IdleWorker)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecon
 // The report goes to standard error: standard output carries the serial port's diagnostics, which
 // are dropped here.
 int main(int argc, char** argv) {
+  // No board history in the home folder; the history's own benchmarks turn it on in a folder of
+  // their own.
+  setenv("QUORVANE_HISTORY", "off", 1);
   benchmark::Initialize(&argc, argv);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   benchmark::ConsoleReporter reporter;

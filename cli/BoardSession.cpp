@@ -1,6 +1,9 @@
 #include "cli/BoardSession.h"
 
-BoardSession::BoardSession(const std::string& portName, ProgressBar bar) : progress(bar) {
+#include "cli/CliHistory.h"
+
+BoardSession::BoardSession(const std::string& portName, ProgressBar bar)
+    : history(cliHistory().observer()), progress(bar) {
   wiring.port().set(portName.c_str());
   wiring.worker().addObserver(*this);
   wiring.start();
@@ -15,6 +18,12 @@ BoardSession::BoardSession(const std::string& portName, ProgressBar bar) : progr
 BoardSession::~BoardSession() {
   // Before the members the worker's calls reach go away.
   wiring.stop();
+  // The records of this session are on disk before the command ends.
+  finishCliHistory();
+}
+
+void BoardSession::nextReceiveIsBeforeSend() {
+  if (history != nullptr) history->nextReceiveIsBeforeSend();
 }
 
 std::vector<JobOutcome> BoardSession::run(JobCode code) {
@@ -44,6 +53,7 @@ JobOutcome BoardSession::checkVersion() {
 }
 
 void BoardSession::jobEnded(const JobOutcome& outcome) {
+  if (history != nullptr) history->jobEnded(outcome);
   std::lock_guard lock(mutex);
   progress.end();
   ended.push_back(outcome);

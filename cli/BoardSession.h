@@ -8,6 +8,7 @@
 
 #include "cli/Progress.h"
 #include "device/WindowSeam.h"
+#include "history/HistoryObserver.h"
 #include "image/EepromImage.h"
 #include "worker/JobOutcome.h"
 #include "worker/JobWorker.h"
@@ -33,6 +34,8 @@ class BoardSession : public WindowSeam, private JobObserver {
   // What a send stores into the image before writing: the bytes a loaded file holds (those its
   // load flagged); nullptr stores nothing.
   void setSendSource(const EepromImage* file) { sendSource = file; }
+  // The board's history takes the next Receive as the read that a send begins with.
+  void nextReceiveIsBeforeSend();
   // Bytes the last Send (Update) had to write.
   int32_t changedCount() const { return flaggedTotal; }
 
@@ -47,6 +50,9 @@ class BoardSession : public WindowSeam, private JobObserver {
   // Waits for the next job's end; false when the worker ended instead.
   bool nextOutcome(std::vector<JobOutcome>& into);
 
+  // Hears of each job before the command's own wait does: the record is given before the
+  // command goes on. nullptr when the history is off.
+  HistoryObserver* history = nullptr;
   WorkerWiring wiring{*this};
   Progress progress;
   std::mutex mutex;

@@ -39,3 +39,12 @@ bool saveImage(const std::string& file, EepromImage& image);
 int readSource(const Source& source, EepromImage& image, const Settings& settings);
 // One job on a board, its words printed; for reset and the PTT modes.
 int runBoardCommand(const std::string& port, JobCode code);
+
+// How a send goes: to which board, every byte or only those that differ, read back or not.
+struct SendChoice {
+  std::string port = "COM1";
+  bool all = false;     // every byte, without reading the board first
+  bool verify = false;  // read every byte back afterwards
+};
+// Writes the bytes that target flags to the board as send does with a file, then resets it.
+int sendImage(const SendChoice& choice, const EepromImage& target, const Settings& settings);

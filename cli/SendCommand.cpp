@@ -10,32 +10,37 @@
 namespace {
 
 struct SendOptions {
-  std::string port = "COM1";
+  SendChoice choice;
   std::string file;
-  bool all = false;     // every byte, not only those that differ
-  bool verify = false;  // read every byte back afterwards
 };
 
 int sendFile(const SendOptions& options, const Settings& settings) {
-  const std::string& file = options.file;
-  const bool all = options.all;
   // The load flags the bytes the file holds; only those are sent and verified.
   EepromImage target;
-  if (!loadImage(file, target)) return ExitFileFailed;
-  BoardSession session(options.port, progressBar(settings));
+  if (!loadImage(options.file, target)) return ExitFileFailed;
+  return sendImage(options.choice, target, settings);
+}
+
+}  // namespace
+
+int sendImage(const SendChoice& choice, const EepromImage& target, const Settings& settings) {
+  const bool all = choice.all;
+  BoardSession session(choice.port, progressBar(settings));
   // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
   // Send (All) reads first only for a file that holds not every byte: the others keep the
   // board's values instead of becoming 0.
   const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
                                           [](uint8_t held) { return held != 0; });
+  const bool readFirst = !all || !holdsEveryByte;
   JobOutcome received;
-  if ((!all || !holdsEveryByte) && !receiveBoard(session, OnSuccess::Quiet, received))
-    return ExitBoardFailed;
+  // The board's history keeps that read as the state before the send.
+  if (readFirst) session.nextReceiveIsBeforeSend();
+  if (readFirst && !receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   session.setSendSource(&target);
   if (!reportJob(session.run(all ? JobCode::SendAll : JobCode::SendChanged)))
     return ExitBoardFailed;
   if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
-  if (!options.verify) return ExitSuccess;
+  if (!choice.verify) return ExitSuccess;
   if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
     if (target.changed[address] != 0 && received.bytes[address] != target.bytes[address]) {
@@ -50,16 +55,14 @@ int sendFile(const SendOptions& options, const Settings& settings) {
   return ExitSuccess;
 }
 
-}  // namespace
-
 Subcommand setupSend(CLI::App& app, const Settings& settings) {
   auto options = std::make_shared<SendOptions>();
   CLI::App* send = app.add_subcommand(
       "send", "Writes a .eep file to the board: only the bytes that differ, then resets it");
-  addPortOption(*send, options->port);
+  addPortOption(*send, options->choice.port);
   send->add_option("file", options->file, ".eep file to send")->required();
-  send->add_flag("--all", options->all, "Write every byte, without reading the board first");
-  send->add_flag("--verify", options->verify,
+  send->add_flag("--all", options->choice.all, "Write every byte, without reading the board first");
+  send->add_flag("--verify", options->choice.verify,
                  "Read every byte back after writing; fail on a difference");
   return {send, [options, &settings] { return sendFile(*options, settings); }};
 }

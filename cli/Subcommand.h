@@ -26,6 +26,7 @@ Subcommand setupVersion(CLI::App& app, const Settings& settings);
 Subcommand setupReset(CLI::App& app, const Settings& settings);
 Subcommand setupPtt(CLI::App& app, const Settings& settings);
 Subcommand setupTest(CLI::App& app, const Settings& settings);
+Subcommand setupHistory(CLI::App& app, const Settings& settings);
 
 inline constexpr const char* PortHelp = "COM1 to COM4 as the window maps them, or a device path";
 

@@ -10,8 +10,8 @@ namespace {
 
 // Every subcommand, in the order --help lists them; each lives in its own file.
 constexpr SubcommandSetup Subcommands[] = {
-    setupPorts, setupShow,    setupDiff,  setupSet, setupReceive,
-    setupSend,  setupVersion, setupReset, setupPtt, setupTest,
+    setupPorts,   setupShow,  setupDiff, setupSet,  setupReceive, setupSend,
+    setupVersion, setupReset, setupPtt,  setupTest, setupHistory,
 };
 
 }  // namespace

@@ -36,8 +36,14 @@ std::string withCrLf(const std::string& lines) {
 
 }  // namespace
 
+std::string eepromFileText(const uint8_t* bytes, const uint8_t* present) {
+  const std::string digits = imageDigits(bytes);
+  return withCrLf(present == nullptr ? encodeHexRecords(digits)
+                                     : encodeHexRecordsOf(digits, present));
+}
+
 bool EepromImage::saveFile(const char* path) {
-  switch (replaceFileSafely(path, withCrLf(encodeHexRecords(imageDigits(bytes))))) {
+  switch (replaceFileSafely(path, eepromFileText(bytes))) {
     case SaveOutcome::Saved:
       return true;
     case SaveOutcome::OpenFailed:

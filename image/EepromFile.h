@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Reads an EEPROM file: the digit pairs its records give from address 0 (gaps filled with
@@ -9,3 +10,7 @@
 // MaxEepromFileSize, whose records hold bytes that cannot stand in an Intel HEX text, or giving
 // none of the 52 configuration addresses a byte of its own records.
 bool readEepromFile(const char* path, size_t maxBytes, std::string& digits);
+
+// The text of an EEPROM file for the 52 bytes, as Save as writes it: 16-byte records, CR LF.
+// With present, only the bytes whose present[i] is not 0 get records.
+std::string eepromFileText(const uint8_t* bytes, const uint8_t* present = nullptr);

@@ -71,6 +71,25 @@ std::string encodeHexRecords(std::string_view hexText) {
   return out;
 }
 
+std::string encodeHexRecordsOf(std::string_view hexText, const uint8_t* present) {
+  std::string out;
+  const auto size = static_cast<int32_t>(hexText.size() / 2);
+  int32_t address = 0;
+  while (address < size) {
+    if (present[address] == 0) {
+      ++address;
+      continue;
+    }
+    const int32_t rowEnd = std::min(size, (address / RecordDataBytes + 1) * RecordDataBytes);
+    int32_t end = address;
+    while (end < rowEnd && present[end] != 0) ++end;
+    appendDataRecord(out, hexText.substr(2 * static_cast<size_t>(address)), end - address, address);
+    address = end;
+  }
+  out.append(EndRecord);
+  return out;
+}
+
 namespace {
 
 constexpr size_t HeaderDigits = 8;  // count, address, type

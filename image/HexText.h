@@ -17,6 +17,10 @@ void appendHexDigits(uint32_t value, int32_t count, char* text);
 // Digit pairs (two per byte) to Intel HEX lines of 16-byte data records and the end record,
 // each line ended by "\n".
 std::string encodeHexRecords(std::string_view hexText);
+// The same for only the bytes whose present[i] is not 0: a record never spans a missing byte nor
+// crosses a 16-byte row, so with every byte present the text is the one above.
+std::string encodeHexRecordsOf(std::string_view hexText, const uint8_t* present);
+
 // What parseHexRecords saw in the records it took, besides their digits.
 struct HexRecordScan {
   size_t recordBytes = 0;    // bytes that records gave (not gap filling)

@@ -34,4 +34,7 @@ done
 [ -n "$line" ] || { cat "$out" "$commands"; echo "the emulator did not start" >&2; exit 1; }
 export "${line?}"
 echo "Controller emulator on ${QUORVANE_COM1}; its commands are logged in $(realpath "$commands")"
+# The emulator's board is kept in a history of the demo's own, not among the user's boards.
+export QUORVANE_HISTORY_DIR=${QUORVANE_HISTORY_DIR:-$PWD/build/normal/demo-history}
+echo "Board history of the demo in $QUORVANE_HISTORY_DIR"
 build/normal/ui/quorvane

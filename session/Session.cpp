@@ -39,6 +39,7 @@ void Session::start() {
   window.setItemText(StatusLineId, CreditLine);
   window.setTitle(startupTitle().c_str());
   zeroForm();
+  if (HistoryObserver* keeper = history.observer()) wiring.worker().addObserver(*keeper);
   wiring.start();
   started = true;
   window.attachMenu();

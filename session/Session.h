@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "history/BoardHistory.h"
 #include "session/FileChoice.h"
 #include "session/SessionWindow.h"
 #include "worker/JobWorker.h"
@@ -43,6 +44,8 @@ class Session {
   const JobWorker& jobWorker() const { return wiring.worker(); }
   // Observers of the jobs (a record of the board's history); see JobWorker::addObserver.
   void addJobObserver(JobObserver& observer) { wiring.worker().addObserver(observer); }
+  // Where the board history is kept; "" when it is off.
+  const std::string& historyFolder() const { return history.folder(); }
   // The port name the next job opens ("COM1" at start).
   std::string portName() const;
 
@@ -57,6 +60,8 @@ class Session {
   FileChoice fileChoice;
   bool started = false;
   bool quitting = false;
+  // Every transfer's configuration, kept where the environment says; outlives the worker.
+  BoardHistory history;
   // Stopped in the destructor's body before any member goes away: the worker calls the window
   // until it has ended.
   WorkerWiring wiring;

@@ -1,6 +1,8 @@
 // The file dialog of Open and Save as: built on first use, the platform's own where it has one.
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
 
 #include "ui/MainWindow.h"
 
@@ -21,6 +23,18 @@ int32_t filterIndexOf(const QString& chosen) {
   return 0;
 }
 
+// The board history among the dialog's places once it exists, so that the configurations kept of
+// each board are a click away. A platform's own dialog may keep to its own places.
+void offerHistoryFolder(QFileDialog& dialog, const std::string& folder) {
+  const QString path = QFile::decodeName(folder.c_str());
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+  const QUrl place = QUrl::fromLocalFile(path);
+  QList<QUrl> places = dialog.sidebarUrls();
+  if (places.contains(place)) return;
+  places << place;
+  dialog.setSidebarUrls(places);
+}
+
 }  // namespace
 
 // No option forces Qt's widgets: QFileDialog uses the platform's dialog where the platform theme
@@ -38,6 +52,7 @@ QFileDialog* MainWindow::buildFileDialog() {
 // The one dialog of the run starts from the last chosen name and filter.
 bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
   if (!fileDialog) fileDialog = buildFileDialog();
+  offerHistoryFolder(*fileDialog, session.historyFolder());
   const bool save = kind == FileDialogKind::Save;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -128,4 +128,16 @@ TEST(HexTextTest, ParseHexRecordsTakesTheDataOfTheRecordsLeniently) {
   }
 }
 
+TEST(HexTextTest, RecordsOfPresentBytesSplitAtGapsAndRows) {
+  std::string digits;
+  for (int i = 0; i < 20; ++i) digits += "A5";
+  uint8_t present[20] = {};
+  EXPECT_EQ(encodeHexRecordsOf(digits, present), ":00000001FF\n");
+  present[2] = present[3] = present[15] = present[16] = present[19] = 1;
+  EXPECT_EQ(encodeHexRecordsOf(digits, present),
+            ":02000200A5A5B2\n:01000F00A54B\n:01001000A54A\n:01001300A547\n:00000001FF\n");
+  for (uint8_t& p : present) p = 1;
+  EXPECT_EQ(encodeHexRecordsOf(digits, present), encodeHexRecords(digits));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "UiTestSupport.h"
+#include "history/HistoryStore.h"
 #include "session/CommandIds.h"
 #include "tests/support/EmulatorOnPort.h"
 #include "tools/emulator/ControllerEmulator.h"
@@ -38,6 +39,7 @@ class DeviceJobsTest : public QObject {
   }
 
   void receiveEditSendUpdate();
+  void receiveFromTheMenuLeavesItsRecord();
   void portChecksFollowTheChoice();
   void portChosenDuringAJobServesTheNextJob();
   void closeDuringReceiveCompletesTheReceive();
@@ -67,6 +69,27 @@ void DeviceJobsTest::receiveEditSendUpdate() {
   QCOMPARE(logOf(*emulator), expected);
   QCOMPARE(int(emulator->eeprom()[1]), edited & 0xFF);
   QCOMPARE(int(emulator->eeprom()[2]), edited >> 8);
+}
+
+void DeviceJobsTest::receiveFromTheMenuLeavesItsRecord() {
+  auto emulator = emulatorOnPort("QUORVANE_COM1", false);
+  QVERIFY(emulator);
+  QTemporaryDir dir;
+  qunsetenv("QUORVANE_HISTORY");
+  qputenv("QUORVANE_HISTORY_DIR", QFile::encodeName(dir.path()));
+  MainWindow window;
+  qputenv("QUORVANE_HISTORY", "off");
+  qunsetenv("QUORVANE_HISTORY_DIR");
+  window.show();
+  window.action(CommandId::Receive)->trigger();
+  QVERIFY(waitForStatus(window, Received));
+  const HistoryStore store(QFile::encodeName(dir.path()).toStdString());
+  QTRY_COMPARE(store.records().size(), size_t{1});
+  const StoredRecord record = store.records()[0];
+  QCOMPARE(QString::fromStdString(record.board), QStringLiteral("DB0XYZ"));
+  QCOMPARE(record.name.kind, RecordKind::Received);
+  const auto bytes = emulator->eeprom();
+  QVERIFY(std::equal(record.state.bytes, record.state.bytes + ImageSize, bytes.begin()));
 }
 
 void DeviceJobsTest::portChecksFollowTheChoice() {

@@ -56,6 +56,7 @@ class FileCommandsTest : public QObject {
   void fileCommandsRefusedWhileAJobHoldsTheImage();
   void dialogIsBuiltOnFirstUseAndKept();
   void filtersShowTheirTextsAndAllFilesListsNamesWithoutDot();
+  void historyFolderIsAmongThePlacesOnceItExists();
 
  private:
   void saveAs(const QString& path) {
@@ -232,6 +233,30 @@ void FileCommandsTest::filtersShowTheirTextsAndAllFilesListsNamesWithoutDot() {
   QVERIFY(!eepromListing.contains("plain"));
   QVERIFY(allListing.contains("plain"));
   QVERIFY(allListing.contains("one.eep"));
+}
+
+void FileCommandsTest::historyFolderIsAmongThePlacesOnceItExists() {
+  delete window;
+  const QString history = dir.filePath("history");
+  qunsetenv("QUORVANE_HISTORY");
+  qputenv("QUORVANE_HISTORY_DIR", QFile::encodeName(history));
+  window = new MainWindow;
+  qputenv("QUORVANE_HISTORY", "off");
+  qunsetenv("QUORVANE_HISTORY_DIR");
+  QList<QUrl> before, after;
+  onFileDialog([&](QFileDialog* dialog) {
+    before = dialog->sidebarUrls();
+    dialog->reject();
+  });
+  window->command(CommandId::Open);  // no record yet: no folder to offer
+  QVERIFY(QDir().mkpath(history));
+  onFileDialog([&](QFileDialog* dialog) {
+    after = dialog->sidebarUrls();
+    dialog->reject();
+  });
+  window->command(CommandId::SaveAs);
+  QVERIFY(!before.contains(QUrl::fromLocalFile(history)));
+  QCOMPARE(after, before + QList<QUrl>{QUrl::fromLocalFile(history)});
 }
 
 QTEST_MAIN(FileCommandsTest)

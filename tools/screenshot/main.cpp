@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
   }
   setenv("QUORVANE_COM1", emulator.devicePath().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QUORVANE_HISTORY", "off", 1);  // the emulator's board is no board of the user's
   QApplication app(argc, argv);
   const QString output =
       argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("quorvane-window.png");
