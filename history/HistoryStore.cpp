@@ -72,12 +72,12 @@ void markKnownBytes(const std::string& eepPath, BoardState& state) {
   if (!readDiskFile(eepPath.c_str(), MaxEepromFileSize, text)) return;
   for (size_t pos = 0; pos < text.size();) {
     const size_t end = std::min(text.find('\n', pos), text.size());
-    size_t given = 0;
-    // One line alone: its data ends where the digits end, preceded by given bytes of its own.
+    HexRecordScan scan;
+    // One line alone: its data ends where the digits end, preceded by the bytes of its own.
     const size_t reach =
-        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &given).size() /
+        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &scan).size() /
         2;
-    for (size_t a = reach - given; a < reach; ++a) state.known[a] = 1;
+    for (size_t a = reach - scan.recordBytes; a < reach; ++a) state.known[a] = 1;
     pos = end + 1;
   }
 }
