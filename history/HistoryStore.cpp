@@ -75,8 +75,7 @@ void markKnownBytes(const std::string& eepPath, BoardState& state) {
     HexRecordScan scan;
     // One line alone: its data ends where the digits end, preceded by the bytes of its own.
     const size_t reach =
-        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &scan).size() /
-        2;
+        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &scan).size() / 2;
     for (size_t a = reach - scan.recordBytes; a < reach; ++a) state.known[a] = 1;
     pos = end + 1;
   }
