@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "device/WindowSeam.h"
 #include "form/ParameterTable.h"
@@ -60,15 +61,37 @@ void addParameterRow(const ParameterRow& row, std::vector<ControlPlacement>& out
     out.push_back({ControlKind::StaticText, StaticId, row.unit, place.unitX, place.y + 2, 28, 8});
 }
 
+// A radio-button row: the High button with its caption, then the Low button.
+constexpr int32_t HighX = 257, HighWidth = 85, HighHeight = 11;
+constexpr int32_t LowX = 355, LowSize = 12;
+
 void addActiveLevels(const ParameterRow& row, std::vector<ControlPlacement>& out) {
   out.push_back({ControlKind::GroupBox, StaticId, row.label, 249, 6, 129, 75});
   out.push_back({ControlKind::StaticText, StaticId, "High", 331, 13, 23, 13});
-  out.push_back({ControlKind::StaticText, StaticId, "Low", 355, 13, 15, 13});
+  out.push_back({ControlKind::StaticText, StaticId, "Low", LowX, 13, 15, 13});
   for (const LevelPair& pair : LevelPairs) {
     const int32_t y = placementOf(LevelRows, pair.highId).y;
-    out.push_back({ControlKind::HighButton, pair.highId, pair.caption, 257, y, 85, 11});
-    out.push_back({ControlKind::LowButton, pair.lowId, "", 355, y, 12, 12});
+    out.push_back(
+        {ControlKind::HighButton, pair.highId, pair.caption, HighX, y, HighWidth, HighHeight});
+    out.push_back({ControlKind::LowButton, pair.lowId, "", LowX, y, LowSize, LowSize});
   }
+}
+
+const ParameterRow& rowOfKind(ParameterKind kind) {
+  for (const ParameterRow& row : ParameterTable)
+    if (row.kind == kind) return row;
+  std::fprintf(stderr, "the form has no row of kind %d\n", static_cast<int>(kind));
+  std::abort();
+}
+
+// "(1/10) s, 0 to 65535", "0 to 255", "up to 9 characters".
+std::string fieldDescription(const ParameterRow& row) {
+  if (row.kind == ParameterKind::Chars) return "up to " + std::to_string(row.width) + " characters";
+  long long low = 0;
+  long long high = 0;
+  numberRange(row, low, high);
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return row.unit[0] == '\0' ? range : std::string(row.unit) + ", " + range;
 }
 
 void addFeatureSwitches(const ParameterRow& row, std::vector<ControlPlacement>& out) {
@@ -137,4 +160,29 @@ std::vector<int32_t> focusOrder() {
   order.insert(order.end(), buttons.begin(), buttons.end());
   order.insert(order.end(), boxes.begin(), boxes.end());
   return order;
+}
+
+std::vector<AccessibleText> accessibleTexts() {
+  std::vector<AccessibleText> out{{StatusLineId, "Status", ""}};
+  for (const ParameterRow& row : ParameterTable) {
+    if (row.kind != ParameterKind::LevelFlags && row.kind != ParameterKind::FeatureFlags)
+      out.push_back({row.controlId, row.label, fieldDescription(row)});
+  }
+  for (const ReadoutPlacement& r : Readouts) out.push_back({r.id, r.label, r.unit});
+  for (const LevelPair& pair : LevelPairs) {
+    out.push_back({pair.highId, std::string(pair.caption) + " High", ""});
+    out.push_back({pair.lowId, std::string(pair.caption) + " Low", ""});
+  }
+  return out;
+}
+
+std::vector<PairGroupPlacement> pairGroups() {
+  const std::string rowName = rowOfKind(ParameterKind::LevelFlags).label;
+  std::vector<PairGroupPlacement> out;
+  for (const LevelPair& pair : LevelPairs) {
+    const int32_t y = placementOf(LevelRows, pair.highId).y;
+    out.push_back({pair.highId, pair.lowId, rowName + " " + pair.caption, HighX, y,
+                   LowX + LowSize - HighX, LowSize});
+  }
+  return out;
 }

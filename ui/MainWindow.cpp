@@ -66,11 +66,28 @@ void MainWindow::createControls() {
 
   const DialogUnits units(font());
   formArea->setFixedSize(units.x(DialogWidth), units.y(DialogHeight));
+  QLabel* lastLabel = nullptr;
   for (const ControlPlacement& placement : dialogLayout()) {
     QWidget* widget = createControl(placement);
     widget->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
     templateOrder.append(widget);
     if (placement.id != StaticId) controls.insert(placement.id, widget);
+    // A field's label stands right before it: the label-for relation keeps a screen reader from
+    // reading the label as loose text.
+    if (lastLabel &&
+        (placement.kind == ControlKind::EditField || placement.kind == ControlKind::Readout))
+      lastLabel->setBuddy(widget);
+    lastLabel = qobject_cast<QLabel*>(widget);
+  }
+  nameControls();
+}
+
+// What a screen reader says of each control; the checkboxes' captions are their names.
+void MainWindow::nameControls() {
+  for (const AccessibleText& text : accessibleTexts()) {
+    QWidget* widget = control(text.id);
+    widget->setAccessibleName(QString::fromUtf8(text.name.c_str()));
+    widget->setAccessibleDescription(QString::fromUtf8(text.description.c_str()));
   }
 }
 

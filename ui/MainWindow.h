@@ -72,6 +72,7 @@ class MainWindow : public QDialog, public SessionWindow {
 
   void createControls();
   QWidget* createControl(const ControlPlacement& placement);
+  void nameControls();
   void setFocusOrder();
   QFileDialog* buildFileDialog();
   void showPortTips();
