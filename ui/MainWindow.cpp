@@ -19,9 +19,11 @@
 #include "form/ParameterTable.h"
 #include "session/CommandIds.h"
 #include "session/SessionCommands.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
 
 namespace {
@@ -47,6 +49,7 @@ MainWindow::MainWindow()
   setWindowTitle(QStringLiteral("Quorvane"));
   setFont(dialogFont());
   setSizeGripEnabled(false);
+  installAccessibleRoles();
   createControls();
   setFocusOrder();
   session.start();
@@ -67,9 +70,21 @@ void MainWindow::createControls() {
   const DialogUnits units(font());
   formArea->setFixedSize(units.x(DialogWidth), units.y(DialogHeight));
   QLabel* lastLabel = nullptr;
+  PairGroup* group = nullptr;
+  const std::vector<PairGroupPlacement> groups = pairGroups();
   for (const ControlPlacement& placement : dialogLayout()) {
     QWidget* widget = createControl(placement);
-    widget->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
+    QRect place = units.rect(placement.x, placement.y, placement.width, placement.height);
+    // Each High/Low pair stands in a group of its own, named by its row.
+    const auto pair = std::ranges::find_if(groups, [&](const PairGroupPlacement& g) {
+      return g.highId == placement.id || g.lowId == placement.id;
+    });
+    if (pair != groups.end()) {
+      if (pair->highId == placement.id) group = createPairGroup(*pair, units);
+      widget->setParent(group);
+      place.translate(-group->pos());
+    }
+    widget->setGeometry(place);
     templateOrder.append(widget);
     if (placement.id != StaticId) controls.insert(placement.id, widget);
     // A field's label stands right before it: the label-for relation keeps a screen reader from
@@ -80,6 +95,14 @@ void MainWindow::createControls() {
     lastLabel = qobject_cast<QLabel*>(widget);
   }
   nameControls();
+}
+
+PairGroup* MainWindow::createPairGroup(const PairGroupPlacement& placement,
+                                       const DialogUnits& units) {
+  auto* group = new PairGroup(formArea);
+  group->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
+  group->setAccessibleName(QString::fromUtf8(placement.name.c_str()));
+  return group;
 }
 
 // What a screen reader says of each control; the checkboxes' captions are their names.
@@ -95,11 +118,8 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
   const QString text = QString::fromUtf8(placement.text);
   const int32_t id = placement.id;
   switch (placement.kind) {
-    case ControlKind::StatusLine: {
-      auto* edit = new QLineEdit(formArea);
-      edit->setReadOnly(true);
-      return edit;
-    }
+    case ControlKind::StatusLine:
+      return new StatusLine(formArea);
     case ControlKind::EditField: {
       auto* edit = new QLineEdit(formArea);
       connect(edit, &QLineEdit::textChanged, this, [this, id] { command(id); });

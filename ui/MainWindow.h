@@ -11,6 +11,8 @@
 #include "session/SessionWindow.h"
 #include "ui/DialogLayout.h"
 
+class DialogUnits;
+class PairGroup;
 class QAction;
 class QEventLoop;
 class QFileDialog;
@@ -72,6 +74,7 @@ class MainWindow : public QDialog, public SessionWindow {
 
   void createControls();
   QWidget* createControl(const ControlPlacement& placement);
+  PairGroup* createPairGroup(const PairGroupPlacement& placement, const DialogUnits& units);
   void nameControls();
   void setFocusOrder();
   QFileDialog* buildFileDialog();

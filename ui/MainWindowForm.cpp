@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/MainWindow.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
 
 namespace {
@@ -46,7 +47,9 @@ void MainWindow::formToImage() {
 
 void MainWindow::showItemText(int32_t controlId, const QString& text) {
   QWidget* widget = control(controlId);
-  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+  if (auto* line = qobject_cast<StatusLine*>(widget))
+    line->showText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(widget))
     edit->setText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget))
     button->setText(text);

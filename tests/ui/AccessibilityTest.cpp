@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 
 #include "ui/MainWindow.h"
+#include "ui/StatusLine.h"
 
 namespace {
 
@@ -30,13 +33,40 @@ class AccessibilityTest : public QObject {
  private:
   MainWindow* window = nullptr;
 
+  QString buttonText(int id) const {
+    return qobject_cast<QAbstractButton*>(window->control(id))->text();
+  }
+  // The texts the StatusLine announces from now on, in order.
+  QStringList announcements;
+  StatusLine* statusLine() const {
+    return qobject_cast<StatusLine*>(window->control(StatusLineId));
+  }
+  // Once the start-up text's run is over, the texts the StatusLine announces, in order.
+  const QStringList& recordAnnouncements() {
+    [&] { QTRY_VERIFY(!statusLine()->inRun()); }();
+    connect(statusLine(), &StatusLine::announced, this,
+            [this](const QString& text) { announcements << text; });
+    return announcements;
+  }
+  QString statusOf() const {
+    return qobject_cast<QLineEdit*>(window->control(StatusLineId))->text();
+  }
+
  private slots:
-  void init() { window = new MainWindow; }
+  void init() {
+    window = new MainWindow;
+    announcements.clear();
+  }
   void cleanup() { delete window; }
 
   void fieldsAreNamedByTheirLabels_data();
   void fieldsAreNamedByTheirLabels();
   void everyInputControlHasAName();
+  void statusLineIsTheStatusBar();
+  void pairsAreRadioButtonsInNamedGroups();
+  void aPairButtonPressedByAScreenReaderSetsThePair();
+  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
+  void textsApartAreEachAnnounced();
 };
 
 void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
@@ -87,6 +117,105 @@ void AccessibilityTest::everyInputControlHasAName() {
   }
   QCOMPARE(inputs, 44);
   QCOMPARE(nameless, QStringList());
+}
+
+void AccessibilityTest::statusLineIsTheStatusBar() {
+  QAccessibleInterface* status = accessibleOf(window->control(StatusLineId));
+  QCOMPARE(status->role(), QAccessible::StatusBar);
+  QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Status"));
+  QVERIFY(status->state().readOnly);
+  // Its text is there to read, whole and in parts.
+  const QString text = QStringLiteral("Created by Tormalind (Version 2.3.1)");
+  QCOMPARE(status->text(QAccessible::Value), text);
+  QVERIFY(status->textInterface());
+  QCOMPARE(status->textInterface()->characterCount(), 36);
+  QCOMPARE(status->textInterface()->text(0, 7), QStringLiteral("Created"));
+}
+
+void AccessibilityTest::pairsAreRadioButtonsInNamedGroups() {
+  struct Pair {
+    int highId, lowId;
+    const char *group, *high, *low, *caption;
+  };
+  const Pair pairs[] = {
+      {1046, 1047, "Aktivpegel Squelch", "Squelch High", "Squelch Low", "Squelch"},
+      {1048, 1049, "Aktivpegel Ansage", "Ansage High", "Ansage Low", "Ansage"},
+      {1050, 1051, "Aktivpegel PTT", "PTT High", "PTT Low", "PTT"},
+      {1056, 1057, "Aktivpegel 1750 Hz", "1750 Hz High", "1750 Hz Low", "1750 Hz"},
+  };
+  for (const Pair& pair : pairs) {
+    QAccessibleInterface* high = accessibleOf(window->control(pair.highId));
+    QAccessibleInterface* low = accessibleOf(window->control(pair.lowId));
+    QCOMPARE(high->role(), QAccessible::RadioButton);
+    QCOMPARE(low->role(), QAccessible::RadioButton);
+    QCOMPARE(high->text(QAccessible::Name), QString::fromUtf8(pair.high));
+    QCOMPARE(low->text(QAccessible::Name), QString::fromUtf8(pair.low));
+    // Both in one group of their own, which holds nothing else.
+    QAccessibleInterface* group = high->parent();
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QString::fromUtf8(pair.group));
+    QCOMPARE(low->parent()->object(), group->object());
+    QCOMPARE(group->childCount(), 2);
+    // At start-up High is checked, and the screen reader is told so.
+    QVERIFY(high->state().checkable && high->state().checked);
+    QVERIFY(low->state().checkable && !low->state().checked);
+    // The visible texts stay: the caption beside High, none beside Low.
+    QCOMPARE(buttonText(pair.highId), QString::fromUtf8(pair.caption));
+    QCOMPARE(buttonText(pair.lowId), QString());
+  }
+}
+
+void AccessibilityTest::aPairButtonPressedByAScreenReaderSetsThePair() {
+  QAccessibleInterface* low = accessibleOf(window->control(1049));
+  QAccessibleInterface* high = accessibleOf(window->control(1048));
+  QVERIFY(
+      low->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  low->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QVERIFY(low->state().checked);
+  QVERIFY(!high->state().checked);
+  high->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QVERIFY(high->state().checked);
+  QVERIFY(!low->state().checked);
+}
+
+// 52 progress texts in quick succession, then the result: the first, the tenth ones and the last.
+void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd() {
+  const QStringList& announced = recordAnnouncements();
+  for (int address = 0; address < 52; ++address) {
+    char progress[64];
+    std::snprintf(progress, sizeof progress, "Connection established:  Reading Byte 0x%X!",
+                  address);
+    window->setItemText(StatusLineId, progress);
+  }
+  window->setItemText(StatusLineId, "Receiving from AVR successful!");
+  QTRY_COMPARE(announced.size(), 7);
+  QCOMPARE(announced, (QStringList{
+                          "Connection established:  Reading Byte 0x0!",
+                          "Connection established:  Reading Byte 0xA!",
+                          "Connection established:  Reading Byte 0x14!",
+                          "Connection established:  Reading Byte 0x1E!",
+                          "Connection established:  Reading Byte 0x28!",
+                          "Connection established:  Reading Byte 0x32!",
+                          "Receiving from AVR successful!",
+                      }));
+  QCOMPARE(statusOf(), QStringLiteral("Receiving from AVR successful!"));
+}
+
+// A text that comes after a pause is heard at once, even the same text again.
+void AccessibilityTest::textsApartAreEachAnnounced() {
+  const QStringList& announced = recordAnnouncements();
+  const char* texts[] = {"Busy: AVR-Job is running, please try again later",
+                         "Busy: AVR-Job is running, please try again later",
+                         "Error opening COM2 (no device): no serial device found! Is the adapter "
+                         "plugged in?"};
+  for (const char* text : texts) {
+    const qsizetype before = announced.size();
+    window->setItemText(StatusLineId, text);
+    QCOMPARE(announced.size(), before + 1);  // at once, not at the end of a run
+    QCOMPARE(announced.last(), QString::fromLatin1(text));
+    QTRY_VERIFY(!statusLine()->inRun());  // the user's next action comes later
+  }
+  QCOMPARE(announced.size(), 3);
 }
 
 QTEST_MAIN(AccessibilityTest)
