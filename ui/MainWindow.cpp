@@ -216,6 +216,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
     return command(CommandId::Ok);
+  // F10 opens the first menu, as on Windows; the arrow keys go on from there.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && menuBar &&
+      !menuBar->actions().isEmpty())
+    return menuBar->setActiveAction(menuBar->actions().first());
   QDialog::keyPressEvent(event);  // Escape: reject()
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told of the window: names, descriptions and roles of its controls.
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +69,7 @@ class AccessibilityTest : public QObject {
   void aPairButtonPressedByAScreenReaderSetsThePair();
   void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
   void textsApartAreEachAnnounced();
+  void f10OpensTheMenuAndTheArrowsWorkIt();
 };
 
 void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
@@ -216,6 +219,24 @@ void AccessibilityTest::textsApartAreEachAnnounced() {
     QTRY_VERIFY(!statusLine()->inRun());  // the user's next action comes later
   }
   QCOMPARE(announced.size(), 3);
+}
+
+void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  QTRY_VERIFY(openMenu());
+  QCOMPARE(openMenu()->title(), QStringLiteral("File"));
+  QTest::keyClick(openMenu(), Qt::Key_Right);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("Serial"));
+  QCOMPARE(openMenu()->activeAction(), window->action(40012));  // Receive
+  QTest::keyClick(openMenu(), Qt::Key_Down);
+  QCOMPARE(openMenu()->activeAction(), window->action(40043));  // Send (All)
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTRY_VERIFY(!QApplication::activePopupWidget());
+  QVERIFY(window->isVisible());  // Escape closed the menu, not the window
 }
 
 QTEST_MAIN(AccessibilityTest)
