@@ -2,9 +2,26 @@
 #include "ui/StatusLine.h"
 
 #include <QAccessible>
+#include <algorithm>
 
 namespace {
+
 void dropUpdate(QAccessibleEvent*) {}
+
+bool hasDigit(const QString& word) {
+  return std::ranges::any_of(word, [](QChar c) { return c.isDigit(); });
+}
+
+// One message with other numbers in it, as the progress texts of a transfer are.
+bool sameMessage(const QString& before, const QString& after) {
+  const QStringList a = before.split(QLatin1Char(' '));
+  const QStringList b = after.split(QLatin1Char(' '));
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && !(hasDigit(a[i]) && hasDigit(b[i]))) return false;
+  return true;
+}
+
 }  // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QLineEdit(parent) {
@@ -15,7 +32,7 @@ StatusLine::StatusLine(QWidget* parent) : QLineEdit(parent) {
 }
 
 void StatusLine::showText(const QString& text) {
-  runIndex = runGap.isActive() ? runIndex + 1 : 0;
+  runIndex = runGap.isActive() && sameMessage(this->text(), text) ? runIndex + 1 : 0;
   runGap.start();
   // The field's own accessibility events are held back: the StatusLine announces for itself.
   const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(dropUpdate);

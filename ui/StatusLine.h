@@ -6,20 +6,21 @@
 #include <QTimer>
 
 // The StatusLine: a read-only edit field that screen readers know as the window's status bar.
-// Each new text is announced to them, but a run of texts in quick succession (the progress of a
-// transfer, one text per byte) only with its first text, every tenth after it and its last.
+// Each new text is announced to them, except within a run: texts that follow each other quickly
+// and differ only in their numbers, as a transfer's progress does byte by byte. Of a run they
+// hear the first text, every tenth and the last.
 class StatusLine : public QLineEdit {
   Q_OBJECT
 
  public:
-  // Texts less than this apart belong to one run.
+  // Texts of one run come less than this apart.
   static constexpr int RunGapMs = 250;
   static constexpr int AnnounceEvery = 10;
 
   explicit StatusLine(QWidget* parent);
 
   void showText(const QString& text);
-  // True while the texts shown belong to one run: the last came less than RunGapMs ago.
+  // True for RunGapMs after each text: a text like it would still join its run.
   bool inRun() const { return runGap.isActive(); }
 
  signals:

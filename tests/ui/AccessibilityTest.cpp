@@ -67,6 +67,7 @@ class AccessibilityTest : public QObject {
   void statusLineIsTheStatusBar();
   void pairsAreRadioButtonsInNamedGroups();
   void aPairButtonPressedByAScreenReaderSetsThePair();
+  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data();
   void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
   void textsApartAreEachAnnounced();
   void f10OpensTheMenuAndTheArrowsWorkIt();
@@ -181,27 +182,51 @@ void AccessibilityTest::aPairButtonPressedByAScreenReaderSetsThePair() {
   QVERIFY(!low->state().checked);
 }
 
-// 52 progress texts in quick succession, then the result: the first, the tenth ones and the last.
+// Texts in quick succession: the progress of a transfer, byte by byte, and what follows it.
+void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data() {
+  QTest::addColumn<QString>("verb");
+  QTest::addColumn<int>("bytes");
+  QTest::addColumn<QStringList>("after");
+  QTest::addColumn<QStringList>("expected");
+  const auto progress = [](const char* verb, int address) {
+    return QStringLiteral("Connection established:  %1 Byte 0x%2!")
+        .arg(QLatin1String(verb), QString::number(address, 16).toUpper());
+  };
+  QStringList reading, writing;
+  for (int address : {0, 10, 20, 30, 40, 50}) {
+    reading << progress("Reading", address);
+    writing << progress("Writing", address);
+  }
+  QTest::newRow("a Receive: its result and the version before it")
+      << "Reading" << 52 << QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"}
+      << reading + QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"};
+  QTest::newRow("a send and the reset right after it")
+      << "Writing" << 52 << QStringList{"Sending to AVR successful!", "Reset executed"}
+      << writing + QStringList{"Sending to AVR successful!", "Reset executed"};
+  QTest::newRow("a failure ends the run")
+      << "Reading" << 6 << QStringList{"Receiving from AVR failed at Byte 0x6!"}
+      << QStringList{progress("Reading", 0), "Receiving from AVR failed at Byte 0x6!"};
+  QTest::newRow("a run that stops: its last text once it is over")
+      << "Reading" << 15 << QStringList{}
+      << QStringList{progress("Reading", 0), progress("Reading", 10), progress("Reading", 14)};
+}
+
 void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd() {
+  QFETCH(QString, verb);
+  QFETCH(int, bytes);
+  QFETCH(QStringList, after);
+  QFETCH(QStringList, expected);
   const QStringList& announced = recordAnnouncements();
-  for (int address = 0; address < 52; ++address) {
+  const QByteArray format = "Connection established:  " + verb.toLatin1() + " Byte 0x%X!";
+  for (int address = 0; address < bytes; ++address) {
     char progress[64];
-    std::snprintf(progress, sizeof progress, "Connection established:  Reading Byte 0x%X!",
-                  address);
+    std::snprintf(progress, sizeof progress, format.constData(), address);
     window->setItemText(StatusLineId, progress);
   }
-  window->setItemText(StatusLineId, "Receiving from AVR successful!");
-  QTRY_COMPARE(announced.size(), 7);
-  QCOMPARE(announced, (QStringList{
-                          "Connection established:  Reading Byte 0x0!",
-                          "Connection established:  Reading Byte 0xA!",
-                          "Connection established:  Reading Byte 0x14!",
-                          "Connection established:  Reading Byte 0x1E!",
-                          "Connection established:  Reading Byte 0x28!",
-                          "Connection established:  Reading Byte 0x32!",
-                          "Receiving from AVR successful!",
-                      }));
-  QCOMPARE(statusOf(), QStringLiteral("Receiving from AVR successful!"));
+  for (const QString& text : after) window->setItemText(StatusLineId, text.toLatin1().constData());
+  QTRY_COMPARE(announced, expected);
+  QTRY_VERIFY(!statusLine()->inRun());
+  QCOMPARE(announced, expected);  // nothing more once the run is over
 }
 
 // A text that comes after a pause is heard at once, even the same text again.
