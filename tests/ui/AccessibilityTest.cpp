@@ -71,6 +71,7 @@ class AccessibilityTest : public QObject {
   void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
   void textsApartAreEachAnnounced();
   void f10OpensTheMenuAndTheArrowsWorkIt();
+  void spaceSetsThePairButtonWithTheFocus();
 };
 
 void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
@@ -262,6 +263,24 @@ void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
   QTest::keyClick(openMenu(), Qt::Key_Escape);
   QTRY_VERIFY(!QApplication::activePopupWidget());
   QVERIFY(window->isVisible());  // Escape closed the menu, not the window
+}
+
+// Tab to a Low button, Space: Low is set and High cleared, as a click does; Space on High again.
+void AccessibilityTest::spaceSetsThePairButtonWithTheFocus() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QWidget* low = window->control(1051);  // PTT Low
+  for (int presses = 0; presses < 40 && QApplication::focusWidget() != low; ++presses)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), low);
+  QTest::keyClick(low, Qt::Key_Space);
+  QVERIFY(accessibleOf(low)->state().checked);
+  QVERIFY(!accessibleOf(window->control(1050))->state().checked);
+  QTest::keyClick(low, Qt::Key_Tab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), window->control(1050));
+  QTest::keyClick(window->control(1050), Qt::Key_Space);
+  QVERIFY(accessibleOf(window->control(1050))->state().checked);
+  QVERIFY(!accessibleOf(low)->state().checked);
 }
 
 QTEST_MAIN(AccessibilityTest)
