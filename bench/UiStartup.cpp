@@ -51,11 +51,8 @@ std::vector<ControlCopy> windowControls;
 QFont windowFont;
 
 void copyControls(const MainWindow& window) {
-  // Places in the form's coordinates: the radio buttons stand in their pair's group.
-  const QWidget* form = window.control(StatusLineId)->parentWidget();
   for (QWidget* widget : window.allControls()) {
-    const QRect place(widget->mapTo(form, QPoint()), widget->size());
-    ControlCopy copy{ControlCopy::LineEdit, QString(), place};
+    ControlCopy copy{ControlCopy::LineEdit, QString(), widget->geometry()};
     if (auto* label = qobject_cast<QLabel*>(widget))
       copy = {ControlCopy::Label, label->text(), copy.geometry};
     else if (auto* group = qobject_cast<QGroupBox*>(widget))

@@ -2,6 +2,7 @@
 #include "ui/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 
@@ -70,11 +71,26 @@ class StatusLineAccessible : public QAccessibleWidget, public QAccessibleTextInt
   StatusLine* line() const { return static_cast<StatusLine*>(widget()); }
 };
 
-// A pair button: a radio button, checked or not, that a click sets as the session rules.
+// The group of a pair button, nullptr for a button in none.
+PairGroup* groupOf(const QWidget* button) {
+  const QWidget* form = button->parentWidget();
+  if (!form) return nullptr;
+  for (PairGroup* group : form->findChildren<PairGroup*>(QString(), Qt::FindDirectChildrenOnly))
+    if (group->high == button || group->low == button) return group;
+  return nullptr;
+}
+
+// A pair button: a radio button, checked or not, that a click sets as the session rules, inside
+// its pair's group.
 class PairButtonAccessible : public QAccessibleWidget {
  public:
   explicit PairButtonAccessible(PairButton* button)
       : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+  QAccessibleInterface* parent() const override {
+    if (PairGroup* group = groupOf(widget())) return QAccessible::queryAccessibleInterface(group);
+    return QAccessibleWidget::parent();
+  }
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
@@ -97,13 +113,86 @@ class PairButtonAccessible : public QAccessibleWidget {
   QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// The group of a High/Low pair: its two buttons, over both of them on the screen.
+class PairGroupAccessible : public QAccessibleObject {
+ public:
+  explicit PairGroupAccessible(PairGroup* group) : QAccessibleObject(group) {}
+
+  QWindow* window() const override {
+    QWidget* top = pairGroup()->form()->window();
+    return top ? top->windowHandle() : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(pairGroup()->form());
+  }
+  int childCount() const override { return 2; }
+  QAccessibleInterface* child(int index) const override {
+    QAbstractButton* button = index == 0   ? pairGroup()->high
+                              : index == 1 ? pairGroup()->low
+                                           : nullptr;
+    return button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    if (child->object() == pairGroup()->high) return 0;
+    if (child->object() == pairGroup()->low) return 1;
+    return -1;
+  }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name ? pairGroup()->name : QString();
+  }
+  QAccessible::Role role() const override { return QAccessible::Grouping; }
+  QAccessible::State state() const override { return {}; }
+  QRect rect() const override {
+    QRect area;
+    for (int i = 0; i < childCount(); ++i)
+      if (QAccessibleInterface* button = child(i)) area |= button->rect();
+    return area;
+  }
+
+ private:
+  PairGroup* pairGroup() const { return static_cast<PairGroup*>(object()); }
+};
+
+// The form lists each pair's group where its High button stands, and not the buttons.
+class FormAccessible : public QAccessibleWidget {
+ public:
+  explicit FormAccessible(FormArea* form) : QAccessibleWidget(form) {}
+
+  int childCount() const override { return static_cast<int>(children().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> all = children();
+    return index >= 0 && index < all.size() ? all[index] : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(children().indexOf(child));
+  }
+
+ private:
+  QList<QAccessibleInterface*> children() const {
+    QList<QAccessibleInterface*> out;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+      QAccessibleInterface* kid = QAccessibleWidget::child(i);
+      auto* button = kid ? qobject_cast<QAbstractButton*>(kid->object()) : nullptr;
+      PairGroup* group = button ? groupOf(button) : nullptr;
+      if (!group)
+        out.append(kid);
+      else if (group->high == button)
+        out.append(QAccessible::queryAccessibleInterface(group));
+    }
+    return out;
+  }
+};
+
 QAccessibleInterface* windowRoles(const QString& className, QObject* object) {
   if (className == QLatin1String("StatusLine"))
     return new StatusLineAccessible(static_cast<StatusLine*>(object));
   if (className == QLatin1String("PairButton"))
     return new PairButtonAccessible(static_cast<PairButton*>(object));
   if (className == QLatin1String("PairGroup"))
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return new PairGroupAccessible(static_cast<PairGroup*>(object));
+  if (className == QLatin1String("FormArea"))
+    return new FormAccessible(static_cast<FormArea*>(object));
   return nullptr;
 }
 

@@ -1,17 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractButton>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-// A High/Low pair's container: screen readers see it as a group named by its row.
-class PairGroup : public QWidget {
+// The widget that holds the form's controls. Screen readers see its High/Low pairs each in a
+// group of its own.
+class FormArea : public QWidget {
   Q_OBJECT
 
  public:
   using QWidget::QWidget;
 };
 
+// A High/Low pair as screen readers see it: a group, named by its row, that holds both buttons.
+// It has no widget of its own: the buttons keep their places in the form.
+class PairGroup : public QObject {
+  Q_OBJECT
+
+ public:
+  PairGroup(FormArea* form, QAbstractButton* high, QAbstractButton* low, const QString& name)
+      : QObject(form), high(high), low(low), name(name) {}
+
+  FormArea* form() const { return static_cast<FormArea*>(parent()); }
+
+  const QPointer<QAbstractButton> high;
+  const QPointer<QAbstractButton> low;
+  const QString name;
+};
+
 // Gives screen readers the window's own roles: the StatusLine as the status bar, the pair
-// buttons as radio buttons, the pair containers as groups. Once per program; later calls do
-// nothing.
+// buttons as radio buttons in their groups. Once per program; later calls do nothing.
 void installAccessibleRoles();

@@ -61,19 +61,14 @@ void addParameterRow(const ParameterRow& row, std::vector<ControlPlacement>& out
     out.push_back({ControlKind::StaticText, StaticId, row.unit, place.unitX, place.y + 2, 28, 8});
 }
 
-// A radio-button row: the High button with its caption, then the Low button.
-constexpr int32_t HighX = 257, HighWidth = 85, HighHeight = 11;
-constexpr int32_t LowX = 355, LowSize = 12;
-
 void addActiveLevels(const ParameterRow& row, std::vector<ControlPlacement>& out) {
   out.push_back({ControlKind::GroupBox, StaticId, row.label, 249, 6, 129, 75});
   out.push_back({ControlKind::StaticText, StaticId, "High", 331, 13, 23, 13});
-  out.push_back({ControlKind::StaticText, StaticId, "Low", LowX, 13, 15, 13});
+  out.push_back({ControlKind::StaticText, StaticId, "Low", 355, 13, 15, 13});
   for (const LevelPair& pair : LevelPairs) {
     const int32_t y = placementOf(LevelRows, pair.highId).y;
-    out.push_back(
-        {ControlKind::HighButton, pair.highId, pair.caption, HighX, y, HighWidth, HighHeight});
-    out.push_back({ControlKind::LowButton, pair.lowId, "", LowX, y, LowSize, LowSize});
+    out.push_back({ControlKind::HighButton, pair.highId, pair.caption, 257, y, 85, 11});
+    out.push_back({ControlKind::LowButton, pair.lowId, "", 355, y, 12, 12});
   }
 }
 
@@ -176,13 +171,10 @@ std::vector<AccessibleText> accessibleTexts() {
   return out;
 }
 
-std::vector<PairGroupPlacement> pairGroups() {
+std::vector<LevelPairGroup> levelPairGroups() {
   const std::string rowName = rowOfKind(ParameterKind::LevelFlags).label;
-  std::vector<PairGroupPlacement> out;
-  for (const LevelPair& pair : LevelPairs) {
-    const int32_t y = placementOf(LevelRows, pair.highId).y;
-    out.push_back({pair.highId, pair.lowId, rowName + " " + pair.caption, HighX, y,
-                   LowX + LowSize - HighX, LowSize});
-  }
+  std::vector<LevelPairGroup> out;
+  for (const LevelPair& pair : LevelPairs)
+    out.push_back({pair.highId, pair.lowId, rowName + " " + pair.caption});
   return out;
 }

@@ -47,11 +47,10 @@ struct AccessibleText {
 // captions.
 std::vector<AccessibleText> accessibleTexts();
 
-// A High/Low pair's group: both buttons and the row's name, placed over their row.
-struct PairGroupPlacement {
+// A High/Low pair as screen readers see it: a group of both buttons, named by its row.
+struct LevelPairGroup {
   int32_t highId;
   int32_t lowId;
   std::string name;
-  int32_t x, y, width, height;
 };
-std::vector<PairGroupPlacement> pairGroups();
+std::vector<LevelPairGroup> levelPairGroups();

@@ -64,27 +64,15 @@ void MainWindow::createControls() {
   layoutRoot->setContentsMargins(0, 0, 0, 0);
   layoutRoot->setSpacing(0);
   layoutRoot->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximize
-  formArea = new QWidget(this);
+  formArea = new FormArea(this);
   layoutRoot->addWidget(formArea);
 
   const DialogUnits units(font());
   formArea->setFixedSize(units.x(DialogWidth), units.y(DialogHeight));
   QLabel* lastLabel = nullptr;
-  PairGroup* group = nullptr;
-  const std::vector<PairGroupPlacement> groups = pairGroups();
   for (const ControlPlacement& placement : dialogLayout()) {
     QWidget* widget = createControl(placement);
-    QRect place = units.rect(placement.x, placement.y, placement.width, placement.height);
-    // Each High/Low pair stands in a group of its own, named by its row.
-    const auto pair = std::ranges::find_if(groups, [&](const PairGroupPlacement& g) {
-      return g.highId == placement.id || g.lowId == placement.id;
-    });
-    if (pair != groups.end()) {
-      if (pair->highId == placement.id) group = createPairGroup(*pair, units);
-      widget->setParent(group);
-      place.translate(-group->pos());
-    }
-    widget->setGeometry(place);
+    widget->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
     templateOrder.append(widget);
     if (placement.id != StaticId) controls.insert(placement.id, widget);
     // A field's label stands right before it: the label-for relation keeps a screen reader from
@@ -97,21 +85,18 @@ void MainWindow::createControls() {
   nameControls();
 }
 
-PairGroup* MainWindow::createPairGroup(const PairGroupPlacement& placement,
-                                       const DialogUnits& units) {
-  auto* group = new PairGroup(formArea);
-  group->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
-  group->setAccessibleName(QString::fromUtf8(placement.name.c_str()));
-  return group;
-}
-
-// What a screen reader says of each control; the checkboxes' captions are their names.
+// What a screen reader says of each control; the checkboxes' captions are their names. The
+// pairs' groups are objects without a widget: they cost the start-up nothing to speak of.
 void MainWindow::nameControls() {
   for (const AccessibleText& text : accessibleTexts()) {
     QWidget* widget = control(text.id);
     widget->setAccessibleName(QString::fromUtf8(text.name.c_str()));
     widget->setAccessibleDescription(QString::fromUtf8(text.description.c_str()));
   }
+  for (const LevelPairGroup& group : levelPairGroups())
+    new PairGroup(formArea, static_cast<QAbstractButton*>(control(group.highId)),
+                  static_cast<QAbstractButton*>(control(group.lowId)),
+                  QString::fromUtf8(group.name.c_str()));
 }
 
 QWidget* MainWindow::createControl(const ControlPlacement& placement) {

@@ -11,8 +11,7 @@
 #include "session/SessionWindow.h"
 #include "ui/DialogLayout.h"
 
-class DialogUnits;
-class PairGroup;
+class FormArea;
 class QAction;
 class QEventLoop;
 class QFileDialog;
@@ -74,7 +73,6 @@ class MainWindow : public QDialog, public SessionWindow {
 
   void createControls();
   QWidget* createControl(const ControlPlacement& placement);
-  PairGroup* createPairGroup(const PairGroupPlacement& placement, const DialogUnits& units);
   void nameControls();
   void setFocusOrder();
   QFileDialog* buildFileDialog();
@@ -84,7 +82,7 @@ class MainWindow : public QDialog, public SessionWindow {
   void showItemText(int32_t controlId, const QString& text);
 
   QVBoxLayout* layoutRoot = nullptr;
-  QWidget* formArea = nullptr;
+  FormArea* formArea = nullptr;
   QMenuBar* menuBar = nullptr;
   QHash<int32_t, QWidget*> controls;
   QHash<int32_t, QAction*> actions;

@@ -148,6 +148,8 @@ void AccessibilityTest::pairsAreRadioButtonsInNamedGroups() {
       {1050, 1051, "Aktivpegel PTT", "PTT High", "PTT Low", "PTT"},
       {1056, 1057, "Aktivpegel 1750 Hz", "1750 Hz High", "1750 Hz Low", "1750 Hz"},
   };
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
   for (const Pair& pair : pairs) {
     QAccessibleInterface* high = accessibleOf(window->control(pair.highId));
     QAccessibleInterface* low = accessibleOf(window->control(pair.lowId));
@@ -161,6 +163,16 @@ void AccessibilityTest::pairsAreRadioButtonsInNamedGroups() {
     QCOMPARE(group->text(QAccessible::Name), QString::fromUtf8(pair.group));
     QCOMPARE(low->parent()->object(), group->object());
     QCOMPARE(group->childCount(), 2);
+    QCOMPARE(group->indexOfChild(low), 1);
+    // The form lists the group in the buttons' place, so a screen reader finds them only in it.
+    QAccessibleInterface* form = group->parent();
+    const int index = form->indexOfChild(group);
+    QVERIFY(index >= 0);
+    QCOMPARE(form->child(index), group);
+    QCOMPARE(form->indexOfChild(high), -1);
+    // On the screen it covers both buttons.
+    QVERIFY(!high->rect().isEmpty() && !low->rect().isEmpty());
+    QVERIFY(group->rect().contains(high->rect()) && group->rect().contains(low->rect()));
     // At start-up High is checked, and the screen reader is told so.
     QVERIFY(high->state().checkable && high->state().checked);
     QVERIFY(low->state().checkable && !low->state().checked);

@@ -178,21 +178,16 @@ void WindowStartupTest::windowIsFixedAndControlsDoNotOverlap() {
   QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(window->menu()->geometry().bottom() < window->control(1002)->mapTo(window, QPoint()).y());
 
-  // Every control lies inside the form, and no two controls that take input overlap. The radio
-  // buttons stand in their pair's group: their places are taken in the form's coordinates.
-  QWidget* formArea = window->control(StatusLineId)->parentWidget();
-  const QRect form = formArea->rect();
-  const auto placeOf = [&](QWidget* widget) {
-    return QRect(widget->mapTo(formArea, QPoint()), widget->size());
-  };
+  // Every control lies inside the form, and no two controls that take input overlap.
+  const QRect form = window->control(StatusLineId)->parentWidget()->rect();
   QList<QWidget*> inputs;
   for (QWidget* widget : window->allControls()) {
-    QVERIFY2(form.contains(placeOf(widget)), qPrintable(widget->objectName()));
+    QVERIFY2(form.contains(widget->geometry()), qPrintable(widget->objectName()));
     if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QGroupBox*>(widget)) inputs << widget;
   }
   for (int i = 0; i < inputs.size(); ++i)
     for (int j = i + 1; j < inputs.size(); ++j)
-      QVERIFY(!placeOf(inputs[i]).intersects(placeOf(inputs[j])));
+      QVERIFY(!inputs[i]->geometry().intersects(inputs[j]->geometry()));
 
   // The StatusLine across the bottom: (7, 370), 371 x 14 dialog units.
   const QRect status = window->control(StatusLineId)->geometry();
