@@ -5,9 +5,9 @@ the keyboard alone: Serial > Receive, a changed field, Serial > Send (Update), E
 
 Checks: every input control has a role and a name, the names and descriptions agree with the
 parameter table as `quorvane-cli show --keys` prints it, the High/Low pairs are radio buttons in
-named groups, the StatusLine is the status bar, Tab reaches the controls in their order, and
-the StatusLine's texts reach the screen reader as text-change events: the start of a transfer,
-at most every tenth byte, and the result."""
+named groups, the StatusLine is the status bar, Tab reaches the controls in their order, the
+StatusLine's texts reach the screen reader as text-change events (the start of a transfer, at
+most every tenth byte, and the result), and a pair set by Space reports both buttons' states."""
 
 import argparse
 import re
@@ -180,7 +180,7 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
 
 
-def walk(app, status, emulator_log, focus, announced):
+def walk(app, status, emulator_log, focus, announced, checked):
     """The keyboard walk as a generator: each yield is (condition, seconds, what it waits for)."""
     def focused_is(name):
         return lambda: focus and focus[-1][1] == name
@@ -238,6 +238,22 @@ def walk(app, status, emulator_log, focus, announced):
         writes = re.findall(r"!([0-9A-F]{2}=[0-9A-F]{2})", log.read())
     check(writes == ["01=B0", "02=04"], "Send (Update) wrote %s, not 01=B0 and 02=04" % writes)
 
+    # A pair by keys: Space on Squelch Low sets it and clears Squelch High, and the screen reader
+    # hears of both.
+    for _ in range(len(TAB_ORDER)):
+        if focus[-1][1] == "Squelch Low":
+            break
+        before = len(focus)
+        key("Tab")
+        yield (lambda: len(focus) > before, 5, "Tab towards Squelch Low")
+    del checked[:]
+    key("space")
+    yield (lambda: ("Squelch Low", 1) in checked and ("Squelch High", 0) in checked, 5,
+           "Squelch Low checked and Squelch High cleared, announced")
+    group = next(o for o, _ in form_objects(app[0]) if o.name == "Aktivpegel Squelch")
+    check([("checked" in states(b)) for b in group] == [False, True],
+          "after Space on Squelch Low: %s" % [(b.name, sorted(states(b))) for b in group])
+
     key("Escape")
 
 
@@ -268,19 +284,23 @@ def main():
 
     focus = []
     announced = []
+    checked = []
 
     def on_event(event):
         if event.host_application is None or event.host_application.name != "quorvane":
             return
         if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
             focus.append((event.source.getRoleName(), event.source.name))
+        elif event.type.startswith("object:state-changed:checked"):
+            checked.append((event.source.name, event.detail1))
         elif event.type.startswith("object:text-changed:insert"):
             if event.source.getRoleName() == "status bar":
                 announced.append(event.any_data)
 
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
+                                           "object:state-changed:checked",
                                            "object:text-changed:insert")
-    steps = walk(app, status, args.emulator_log, focus, announced)
+    steps = walk(app, status, args.emulator_log, focus, announced, checked)
     waiting = {"until": None}
 
     def tick():
