@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
 
 #include "ui/PairButton.h"
@@ -32,6 +33,15 @@ class StatusLineAccessible : public QAccessibleWidget, public QAccessibleTextInt
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value) return line()->text();
     return QAccessibleWidget::text(kind);
+  }
+
+  // Its one child: the notification of the last text announced.
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? QAccessible::queryAccessibleInterface(line()->notice()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child->object() == line()->notice() ? 0 : -1;
   }
 
   // QAccessibleTextInterface: a read-only single line.
@@ -69,6 +79,34 @@ class StatusLineAccessible : public QAccessibleWidget, public QAccessibleTextInt
 
  private:
   StatusLine* line() const { return static_cast<StatusLine*>(widget()); }
+};
+
+// The StatusLine's notification: the last text announced, over the StatusLine on the screen.
+class StatusNoticeAccessible : public QAccessibleObject {
+ public:
+  explicit StatusNoticeAccessible(StatusNotice* notice) : QAccessibleObject(notice) {}
+
+  QWindow* window() const override { return lineInterface()->window(); }
+  QAccessibleInterface* parent() const override { return lineInterface(); }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name ? notice()->text : QString();
+  }
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.readOnly = true;
+    return state;
+  }
+  QRect rect() const override { return lineInterface()->rect(); }
+
+ private:
+  StatusNotice* notice() const { return static_cast<StatusNotice*>(object()); }
+  QAccessibleInterface* lineInterface() const {
+    return QAccessible::queryAccessibleInterface(notice()->parent());
+  }
 };
 
 // The group of a pair button, nullptr for a button in none.
@@ -187,6 +225,8 @@ class FormAccessible : public QAccessibleWidget {
 QAccessibleInterface* windowRoles(const QString& className, QObject* object) {
   if (className == QLatin1String("StatusLine"))
     return new StatusLineAccessible(static_cast<StatusLine*>(object));
+  if (className == QLatin1String("StatusNotice"))
+    return new StatusNoticeAccessible(static_cast<StatusNotice*>(object));
   if (className == QLatin1String("PairButton"))
     return new PairButtonAccessible(static_cast<PairButton*>(object));
   if (className == QLatin1String("PairGroup"))
@@ -196,7 +236,35 @@ QAccessibleInterface* windowRoles(const QString& className, QObject* object) {
   return nullptr;
 }
 
+// The handler that QuietFieldChanges replaced, to pass on what it lets through.
+QAccessible::UpdateHandler beforeQuiet = nullptr;
+
+bool isTextChange(QAccessible::Event type) {
+  return type == QAccessible::TextInserted || type == QAccessible::TextRemoved ||
+         type == QAccessible::TextUpdated || type == QAccessible::TextCaretMoved ||
+         type == QAccessible::TextSelectionChanged;
+}
+
+void quietUpdate(QAccessibleEvent* event) {
+  QObject* source = event->object();
+  // The StatusLine's text changes are its announcements.
+  if (isTextChange(event->type()) && source != QApplication::focusWidget() &&
+      !qobject_cast<StatusLine*>(source))
+    return;
+  QAccessible::installUpdateHandler(beforeQuiet);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(quietUpdate);
+}
+
 }  // namespace
+
+QuietFieldChanges::QuietFieldChanges() : previous(QAccessible::installUpdateHandler(quietUpdate)) {
+  beforeQuiet = previous;
+}
+
+QuietFieldChanges::~QuietFieldChanges() {
+  QAccessible::installUpdateHandler(previous);
+}
 
 void installAccessibleRoles() {
   static const bool installed = [] {

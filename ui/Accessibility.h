@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,6 +31,20 @@ class PairGroup : public QObject {
   const QPointer<QAbstractButton> high;
   const QPointer<QAbstractButton> low;
   const QString name;
+};
+
+// While it lives, screen readers are not told of text changes in fields other than the one with
+// the focus: a form filled at once floods them with such events, and Orca then drops what comes
+// next, the result on the StatusLine among it. Other events go on to them as before.
+class QuietFieldChanges {
+ public:
+  QuietFieldChanges();
+  ~QuietFieldChanges();
+  QuietFieldChanges(const QuietFieldChanges&) = delete;
+  QuietFieldChanges& operator=(const QuietFieldChanges&) = delete;
+
+ private:
+  QAccessible::UpdateHandler previous;
 };
 
 // Gives screen readers the window's own roles: the StatusLine as the status bar, the pair

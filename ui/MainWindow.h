@@ -79,6 +79,7 @@ class MainWindow : public QDialog, public SessionWindow {
   void showPortTips();
 
   bool onWindowThread() const;
+  void showImage(const char* versionReply);
   void showItemText(int32_t controlId, const QString& text);
 
   QVBoxLayout* layoutRoot = nullptr;

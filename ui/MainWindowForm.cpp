@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <string>
 
+#include "ui/Accessibility.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
@@ -36,8 +37,13 @@ void MainWindow::setTitle(const char* text) {
 
 // The worker waits until the window's thread has filled the form.
 void MainWindow::imageToForm(const char* versionReply) {
-  if (onWindowThread()) return session.showImage(versionReply);
-  runOnThreadOf(this, Caller::Waits, [this, versionReply] { session.showImage(versionReply); });
+  if (onWindowThread()) return showImage(versionReply);
+  runOnThreadOf(this, Caller::Waits, [this, versionReply] { showImage(versionReply); });
+}
+
+void MainWindow::showImage(const char* versionReply) {
+  const QuietFieldChanges quiet;
+  session.showImage(versionReply);
 }
 
 void MainWindow::formToImage() {

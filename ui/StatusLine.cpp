@@ -49,10 +49,16 @@ void StatusLine::runEnded() {
   announce();
 }
 
-// A text change that screen readers speak without the focus moving.
+// Tells screen readers of the new text twice over: as the status bar's text change, and as its
+// notification shown anew, which screen readers such as Orca speak without the focus moving.
 void StatusLine::announce() {
-  QAccessibleTextUpdateEvent event(this, 0, announcedText, text());
-  QAccessible::updateAccessibility(&event);
+  QAccessibleTextUpdateEvent textChange(this, 0, announcedText, text());
+  QAccessible::updateAccessibility(&textChange);
   announcedText = text();
+  lastNotice.text = announcedText;
+  QAccessibleEvent renamed(&lastNotice, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&renamed);
+  QAccessibleEvent shown(&lastNotice, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&shown);
   emit announced(announcedText);
 }

@@ -180,7 +180,7 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
 
 
-def walk(app, status, emulator_log, focus, announced, checked):
+def walk(app, status, emulator_log, focus, announced, checked, notices, field_changes):
     """The keyboard walk as a generator: each yield is (condition, seconds, what it waits for)."""
     def focused_is(name):
         return lambda: focus and focus[-1][1] == name
@@ -203,7 +203,7 @@ def walk(app, status, emulator_log, focus, announced, checked):
     check(order == TAB_ORDER + ["Status"], "Tab order %s" % order)
 
     # Serial > Receive by keys: F10 opens File, Right goes on to Serial, Receive is its first item.
-    del announced[:]
+    del announced[:], notices[:], field_changes[:]
     menu = reached("File")
     key("F10")
     yield (menu, 5, "F10 to the File menu")
@@ -215,6 +215,13 @@ def walk(app, status, emulator_log, focus, announced, checked):
     yield (lambda: announced and announced[-1] == "Receiving from AVR successful!", 5,
            "the result announced")
     check_transfer_announcements("Receive", announced, "Reading", "Receiving from AVR successful!")
+    # Each announcement also shows the status bar's notification anew, which Orca speaks; the
+    # form's own fill says nothing, or it would flood the screen reader.
+    yield (lambda: len(notices) >= len(announced), 5, "a notification for each announcement")
+    check(len(notices) == len(announced),
+          "%d notifications for %d announcements" % (len(notices), len(announced)))
+    check(not field_changes, "the Receive's form fill announced %d field changes: %s"
+          % (len(field_changes), sorted(set(field_changes))))
 
     # A changed field: Tab puts the focus on the Timeout field with its text selected.
     key("Tab")
@@ -285,6 +292,8 @@ def main():
     focus = []
     announced = []
     checked = []
+    notices = []  # the StatusLine's notification shown anew
+    field_changes = []  # text changes of edit fields without the focus
 
     def on_event(event):
         if event.host_application is None or event.host_application.name != "quorvane":
@@ -293,14 +302,23 @@ def main():
             focus.append((event.source.getRoleName(), event.source.name))
         elif event.type.startswith("object:state-changed:checked"):
             checked.append((event.source.name, event.detail1))
+        elif event.type.startswith("object:state-changed:showing") and event.detail1 == 1:
+            if event.source.getRoleName() == "notification" \
+                    and event.source.parent.getRoleName() == "status bar":
+                notices.append(event.source.name)
         elif event.type.startswith("object:text-changed:insert"):
-            if event.source.getRoleName() == "status bar":
+            role = event.source.getRoleName()
+            if role == "status bar":
                 announced.append(event.any_data)
+            elif role == "text" and "focused" not in states(event.source):
+                field_changes.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
                                            "object:state-changed:checked",
+                                           "object:state-changed:showing",
                                            "object:text-changed:insert")
-    steps = walk(app, status, args.emulator_log, focus, announced, checked)
+    steps = walk(app, status, args.emulator_log, focus, announced, checked, notices,
+                 field_changes)
     waiting = {"until": None}
 
     def tick():
