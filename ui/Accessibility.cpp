@@ -231,6 +231,10 @@ QAccessibleInterface* windowRoles(const QString& className, QObject* object) {
     return new PairButtonAccessible(static_cast<PairButton*>(object));
   if (className == QLatin1String("PairGroup"))
     return new PairGroupAccessible(static_cast<PairGroup*>(object));
+  // The program's one window is its main window to a screen reader, not a dialog: Orca looks for
+  // the status bar in a main window only.
+  if (className == QLatin1String("MainWindow"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   if (className == QLatin1String("FormArea"))
     return new FormAccessible(static_cast<FormArea*>(object));
   return nullptr;

@@ -47,6 +47,7 @@ class QuietFieldChanges {
   QAccessible::UpdateHandler previous;
 };
 
-// Gives screen readers the window's own roles: the StatusLine as the status bar, the pair
-// buttons as radio buttons in their groups. Once per program; later calls do nothing.
+// Gives screen readers the window's own roles: the window as a main window, the StatusLine as
+// its status bar, the pair buttons as radio buttons in their groups. Once per program; later calls
+// do nothing.
 void installAccessibleRoles();

@@ -135,6 +135,15 @@ void AccessibilityTest::statusLineIsTheStatusBar() {
   QVERIFY(status->textInterface());
   QCOMPARE(status->textInterface()->characterCount(), 36);
   QCOMPARE(status->textInterface()->text(0, 7), QStringLiteral("Created"));
+  // Its one child is the notification of the text last announced, which Orca speaks.
+  QCOMPARE(status->childCount(), 1);
+  QAccessibleInterface* notice = status->child(0);
+  QCOMPARE(notice->role(), QAccessible::Notification);
+  QCOMPARE(notice->text(QAccessible::Name), text);
+  QCOMPARE(notice->parent(), status);
+  QCOMPARE(status->indexOfChild(notice), 0);
+  // The window is the program's main window to a screen reader, which holds its status bar.
+  QCOMPARE(accessibleOf(window)->role(), QAccessible::Window);
 }
 
 void AccessibilityTest::pairsAreRadioButtonsInNamedGroups() {

@@ -155,9 +155,15 @@ def check_tree(app, table):
         check(readout.description == unit, "%r: description %r" % (label, readout.description))
         check("read only" in s and "focusable" not in s, "readout %r: states %s" % (label, s))
 
+    # The main window, as Orca's status-bar command needs it, and the status bar in it with its
+    # notification of the last text announced.
+    check(dialog.getRoleName() == "frame", "the window's role is %s" % dialog.getRoleName())
     status, _ = one("status bar", "Status")
     if status is not None:
         check("read only" in states(status), "the StatusLine is not read-only")
+        notices = [(c.getRoleName(), c.name) for c in status]
+        check(notices == [("notification", text_of(status))],
+              "the status bar holds %s, not its text's notification" % notices)
     return status
 
 
