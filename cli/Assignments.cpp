@@ -5,23 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "form/FormControls.h"
 #include "form/FormValues.h"
 
 namespace {
-
-// The range a number field's width holds: unsigned for 1 and 2 bytes, signed for 4.
-void numberRange(const ParameterRow& row, long long& low, long long& high) {
-  if (row.kind == ParameterKind::Signed32) {
-    low = std::numeric_limits<int32_t>::min();
-    high = std::numeric_limits<int32_t>::max();
-  } else {
-    low = 0;
-    high = (1LL << (8 * row.width)) - 1;
-  }
-}
 
 // A whole decimal number, optional sign, nothing else around it.
 bool parseNumber(const std::string& text, long long& value) {

@@ -1,5 +1,7 @@
 #include "form/ParameterTable.h"
 
+#include <limits>
+
 namespace {
 constexpr const char* TenthsUnit = "(1/10) s";
 using K = ParameterKind;
@@ -60,3 +62,13 @@ const std::array<int32_t, 25> StartupFieldOrder{
     1002, 1005, 1003, 1006, 1004, 1007, 1008, 1009, 1010, 1011, 1012, 1014, 1015,
     1016, 1020, 1022, 1023, 1024, 1026, 1028, 1033, 1034, 1035, 1036, 1043,
 };
+
+void numberRange(const ParameterRow& row, long long& low, long long& high) {
+  if (row.kind == ParameterKind::Signed32) {
+    low = std::numeric_limits<int32_t>::min();
+    high = std::numeric_limits<int32_t>::max();
+  } else {
+    low = 0;
+    high = (1LL << (8 * row.width)) - 1;
+  }
+}

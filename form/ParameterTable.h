@@ -25,6 +25,9 @@ struct ParameterRow {
 // Every byte from 1 to 51 in exactly one row, in ascending offset; byte 0 is not in the form.
 extern const std::array<ParameterRow, 27> ParameterTable;
 
+// The range a number row's width holds: unsigned for 1 and 2 bytes, signed for 4.
+void numberRange(const ParameterRow& row, long long& low, long long& high);
+
 // Byte 18: bit set = High.
 struct LevelPair {
   int32_t bit;

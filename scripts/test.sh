@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, then builds and runs every test: a normal build (the benchmarks compiled,
-# not run), one under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets (every
-# seed replayed, then 30 s each), and the threaded tests, the window's included, under
-# ThreadSanitizer. Warnings are errors. Last, the format check of the sources.
+# not run), then the window read through AT-SPI and worked by keys alone under Xvfb; one build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets (every seed replayed,
+# then 30 s each), and the threaded tests, the window's included, under ThreadSanitizer.
+# Warnings are errors. Last, the format check of the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,6 +32,8 @@ run_build() {  # name, ctest arguments..., -- cmake arguments...
 
 mkdir -p build
 run_build normal -- -DQUORVANE_BUILD_BENCH=ON
+echo "=== accessibility: the AT-SPI tree and the keyboard walk"
+tests/ui/accessibility/run.sh build/normal
 JOBS=$jobs scripts/check-package.sh
 run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh

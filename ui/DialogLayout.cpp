@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "device/WindowSeam.h"
 #include "form/ParameterTable.h"
@@ -71,6 +72,23 @@ void addActiveLevels(const ParameterRow& row, std::vector<ControlPlacement>& out
   }
 }
 
+const ParameterRow& rowOfKind(ParameterKind kind) {
+  for (const ParameterRow& row : ParameterTable)
+    if (row.kind == kind) return row;
+  std::fprintf(stderr, "the form has no row of kind %d\n", static_cast<int>(kind));
+  std::abort();
+}
+
+// "(1/10) s, 0 to 65535", "0 to 255", "up to 9 characters".
+std::string fieldDescription(const ParameterRow& row) {
+  if (row.kind == ParameterKind::Chars) return "up to " + std::to_string(row.width) + " characters";
+  long long low = 0;
+  long long high = 0;
+  numberRange(row, low, high);
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return row.unit[0] == '\0' ? range : std::string(row.unit) + ", " + range;
+}
+
 void addFeatureSwitches(const ParameterRow& row, std::vector<ControlPlacement>& out) {
   out.push_back({ControlKind::GroupBox, StaticId, row.label, 250, 219, 129, 89});
   for (const FeatureSwitch& feature : FeatureSwitches) {
@@ -137,4 +155,26 @@ std::vector<int32_t> focusOrder() {
   order.insert(order.end(), buttons.begin(), buttons.end());
   order.insert(order.end(), boxes.begin(), boxes.end());
   return order;
+}
+
+std::vector<AccessibleText> accessibleTexts() {
+  std::vector<AccessibleText> out{{StatusLineId, "Status", ""}};
+  for (const ParameterRow& row : ParameterTable) {
+    if (row.kind != ParameterKind::LevelFlags && row.kind != ParameterKind::FeatureFlags)
+      out.push_back({row.controlId, row.label, fieldDescription(row)});
+  }
+  for (const ReadoutPlacement& r : Readouts) out.push_back({r.id, r.label, r.unit});
+  for (const LevelPair& pair : LevelPairs) {
+    out.push_back({pair.highId, std::string(pair.caption) + " High", ""});
+    out.push_back({pair.lowId, std::string(pair.caption) + " Low", ""});
+  }
+  return out;
+}
+
+std::vector<LevelPairGroup> levelPairGroups() {
+  const std::string rowName = rowOfKind(ParameterKind::LevelFlags).label;
+  std::vector<LevelPairGroup> out;
+  for (const LevelPair& pair : LevelPairs)
+    out.push_back({pair.highId, pair.lowId, rowName + " " + pair.caption});
+  return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What kind of control a placement creates.
@@ -33,3 +34,23 @@ std::vector<ControlPlacement> dialogLayout();
 // The keyboard focus order by control id: the StatusLine, the edit fields from top to bottom,
 // the radio buttons row by row (High before Low), then the checkboxes.
 std::vector<int32_t> focusOrder();
+
+// What a screen reader says of a control besides its role and its value.
+struct AccessibleText {
+  int32_t id;
+  std::string name;
+  std::string description;
+};
+
+// The StatusLine, each edit field by its label with its unit and range, each readout by its label
+// with its unit, each radio button by its row and level. The checkboxes are named by their
+// captions.
+std::vector<AccessibleText> accessibleTexts();
+
+// A High/Low pair as screen readers see it: a group of both buttons, named by its row.
+struct LevelPairGroup {
+  int32_t highId;
+  int32_t lowId;
+  std::string name;
+};
+std::vector<LevelPairGroup> levelPairGroups();

@@ -19,9 +19,11 @@
 #include "form/ParameterTable.h"
 #include "session/CommandIds.h"
 #include "session/SessionCommands.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
 
 namespace {
@@ -47,6 +49,7 @@ MainWindow::MainWindow()
   setWindowTitle(QStringLiteral("Quorvane"));
   setFont(dialogFont());
   setSizeGripEnabled(false);
+  installAccessibleRoles();
   createControls();
   setFocusOrder();
   session.start();
@@ -61,28 +64,47 @@ void MainWindow::createControls() {
   layoutRoot->setContentsMargins(0, 0, 0, 0);
   layoutRoot->setSpacing(0);
   layoutRoot->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximize
-  formArea = new QWidget(this);
+  formArea = new FormArea(this);
   layoutRoot->addWidget(formArea);
 
   const DialogUnits units(font());
   formArea->setFixedSize(units.x(DialogWidth), units.y(DialogHeight));
+  QLabel* lastLabel = nullptr;
   for (const ControlPlacement& placement : dialogLayout()) {
     QWidget* widget = createControl(placement);
     widget->setGeometry(units.rect(placement.x, placement.y, placement.width, placement.height));
     templateOrder.append(widget);
     if (placement.id != StaticId) controls.insert(placement.id, widget);
+    // A field's label stands right before it: the label-for relation keeps a screen reader from
+    // reading the label as loose text.
+    if (lastLabel &&
+        (placement.kind == ControlKind::EditField || placement.kind == ControlKind::Readout))
+      lastLabel->setBuddy(widget);
+    lastLabel = qobject_cast<QLabel*>(widget);
   }
+  nameControls();
+}
+
+// What a screen reader says of each control; the checkboxes' captions are their names. The
+// pairs' groups are objects without a widget: they cost the start-up nothing to speak of.
+void MainWindow::nameControls() {
+  for (const AccessibleText& text : accessibleTexts()) {
+    QWidget* widget = control(text.id);
+    widget->setAccessibleName(QString::fromUtf8(text.name.c_str()));
+    widget->setAccessibleDescription(QString::fromUtf8(text.description.c_str()));
+  }
+  for (const LevelPairGroup& group : levelPairGroups())
+    new PairGroup(formArea, static_cast<QAbstractButton*>(control(group.highId)),
+                  static_cast<QAbstractButton*>(control(group.lowId)),
+                  QString::fromUtf8(group.name.c_str()));
 }
 
 QWidget* MainWindow::createControl(const ControlPlacement& placement) {
   const QString text = QString::fromUtf8(placement.text);
   const int32_t id = placement.id;
   switch (placement.kind) {
-    case ControlKind::StatusLine: {
-      auto* edit = new QLineEdit(formArea);
-      edit->setReadOnly(true);
-      return edit;
-    }
+    case ControlKind::StatusLine:
+      return new StatusLine(formArea);
     case ControlKind::EditField: {
       auto* edit = new QLineEdit(formArea);
       connect(edit, &QLineEdit::textChanged, this, [this, id] { command(id); });
@@ -179,6 +201,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
     return command(CommandId::Ok);
+  // F10 opens the first menu, as on Windows; the arrow keys go on from there.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && menuBar &&
+      !menuBar->actions().isEmpty())
+    return menuBar->setActiveAction(menuBar->actions().first());
   QDialog::keyPressEvent(event);  // Escape: reject()
 }
 

@@ -11,6 +11,7 @@
 #include "session/SessionWindow.h"
 #include "ui/DialogLayout.h"
 
+class FormArea;
 class QAction;
 class QEventLoop;
 class QFileDialog;
@@ -72,15 +73,17 @@ class MainWindow : public QDialog, public SessionWindow {
 
   void createControls();
   QWidget* createControl(const ControlPlacement& placement);
+  void nameControls();
   void setFocusOrder();
   QFileDialog* buildFileDialog();
   void showPortTips();
 
   bool onWindowThread() const;
+  void showImage(const char* versionReply);
   void showItemText(int32_t controlId, const QString& text);
 
   QVBoxLayout* layoutRoot = nullptr;
-  QWidget* formArea = nullptr;
+  FormArea* formArea = nullptr;
   QMenuBar* menuBar = nullptr;
   QHash<int32_t, QWidget*> controls;
   QHash<int32_t, QAction*> actions;

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <string>
 
+#include "ui/Accessibility.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
 
 namespace {
@@ -35,8 +37,13 @@ void MainWindow::setTitle(const char* text) {
 
 // The worker waits until the window's thread has filled the form.
 void MainWindow::imageToForm(const char* versionReply) {
-  if (onWindowThread()) return session.showImage(versionReply);
-  runOnThreadOf(this, Caller::Waits, [this, versionReply] { session.showImage(versionReply); });
+  if (onWindowThread()) return showImage(versionReply);
+  runOnThreadOf(this, Caller::Waits, [this, versionReply] { showImage(versionReply); });
+}
+
+void MainWindow::showImage(const char* versionReply) {
+  const QuietFieldChanges quiet;
+  session.showImage(versionReply);
 }
 
 void MainWindow::formToImage() {
@@ -46,7 +53,9 @@ void MainWindow::formToImage() {
 
 void MainWindow::showItemText(int32_t controlId, const QString& text) {
   QWidget* widget = control(controlId);
-  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+  if (auto* line = qobject_cast<StatusLine*>(widget))
+    line->showText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(widget))
     edit->setText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget))
     button->setText(text);

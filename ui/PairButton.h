@@ -12,4 +12,5 @@ class PairButton : public QRadioButton {
 
  protected:
   void nextCheckState() override {}
+  void paintEvent(QPaintEvent* event) override;
 };

@@ -1,8 +1,11 @@
-// quorvane-screenshot [output.png]: the window, filled by a Receive from the emulator, as a PNG.
-// Also prints how long the window took from construction to being shown.
+// quorvane-screenshot [--high-contrast] [--focus ID] [output.png]: the window, filled by a Receive
+// from the emulator, as a PNG. --high-contrast paints it in the colours of Windows' High Contrast
+// Black, --focus moves the keyboard focus to control ID with Tab. QT_SCALE_FACTOR=2 renders
+// it at 200 %. Also prints how long the window took from construction to being shown.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPixmap>
 #include <QTest>
 #include <cstdio>
@@ -18,6 +21,25 @@ QString statusText(const MainWindow& window) {
   return static_cast<QLineEdit*>(window.control(StatusLineId))->text();
 }
 
+// Windows' "High Contrast Black": white text on black, selections cyan, disabled text green.
+QPalette highContrastPalette() {
+  QPalette palette;
+  const QColor black(Qt::black), white(Qt::white), cyan(0x1a, 0xeb, 0xff), green(0x3f, 0xf2, 0x3f);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
+                                   QPalette::Button, QPalette::ToolTipBase})
+    palette.setColor(role, black);
+  for (QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+        QPalette::BrightText, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark})
+    palette.setColor(role, white);
+  palette.setColor(QPalette::Highlight, cyan);
+  palette.setColor(QPalette::HighlightedText, black);
+  palette.setColor(QPalette::Link, QColor(0xff, 0xff, 0x00));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, green);
+  return palette;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -30,8 +52,20 @@ int main(int argc, char* argv[]) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QUORVANE_HISTORY", "off", 1);  // the emulator's board is no board of the user's
   QApplication app(argc, argv);
-  const QString output =
-      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("quorvane-window.png");
+  QString output = QStringLiteral("quorvane-window.png");
+  int focusId = 0;
+  const QStringList args = QApplication::arguments().mid(1);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--high-contrast")) {
+      // Windows draws its classic frames in high contrast, from the palette's own colours.
+      QApplication::setStyle(QStringLiteral("Windows"));
+      QApplication::setPalette(highContrastPalette());
+    } else if (args[i] == QLatin1String("--focus") && i + 1 < args.size()) {
+      focusId = args[++i].toInt();
+    } else {
+      output = args[i];
+    }
+  }
 
   QElapsedTimer clock;
   clock.start();
@@ -50,6 +84,18 @@ int main(int argc, char* argv[]) {
   if (statusText(window) != done) {
     std::fprintf(stderr, "no successful Receive: %s\n", qPrintable(statusText(window)));
     return 1;
+  }
+  if (focusId != 0) {
+    QWidget* focused = window.control(focusId);
+    if (!focused) {
+      std::fprintf(stderr, "no control %d\n", focusId);
+      return 1;
+    }
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return 1;
+    // Tab from the StatusLine on, as the user does: styles show the focus after a key moved it.
+    for (int presses = 0; presses < 60 && QApplication::focusWidget() != focused; ++presses)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   QTest::qWait(50);
   if (!window.grab().save(output)) {

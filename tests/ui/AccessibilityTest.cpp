@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader is told of the window: names, descriptions and roles of its controls.
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+#include "ui/MainWindow.h"
+#include "ui/StatusLine.h"
+
+namespace {
+
+QAccessibleInterface* accessibleOf(QWidget* widget) {
+  return QAccessible::queryAccessibleInterface(widget);
+}
+
+QString nameOf(QWidget* widget) {
+  return accessibleOf(widget)->text(QAccessible::Name);
+}
+
+QString descriptionOf(QWidget* widget) {
+  return accessibleOf(widget)->text(QAccessible::Description);
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private:
+  MainWindow* window = nullptr;
+
+  QString buttonText(int id) const {
+    return qobject_cast<QAbstractButton*>(window->control(id))->text();
+  }
+  // The texts the StatusLine announces from now on, in order.
+  QStringList announcements;
+  StatusLine* statusLine() const {
+    return qobject_cast<StatusLine*>(window->control(StatusLineId));
+  }
+  // Once the start-up text's run is over, the texts the StatusLine announces, in order.
+  const QStringList& recordAnnouncements() {
+    [&] { QTRY_VERIFY(!statusLine()->inRun()); }();
+    connect(statusLine(), &StatusLine::announced, this,
+            [this](const QString& text) { announcements << text; });
+    return announcements;
+  }
+  QString statusOf() const {
+    return qobject_cast<QLineEdit*>(window->control(StatusLineId))->text();
+  }
+
+ private slots:
+  void init() {
+    window = new MainWindow;
+    announcements.clear();
+  }
+  void cleanup() { delete window; }
+
+  void fieldsAreNamedByTheirLabels_data();
+  void fieldsAreNamedByTheirLabels();
+  void everyInputControlHasAName();
+  void statusLineIsTheStatusBar();
+  void pairsAreRadioButtonsInNamedGroups();
+  void aPairButtonPressedByAScreenReaderSetsThePair();
+  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data();
+  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
+  void textsApartAreEachAnnounced();
+  void f10OpensTheMenuAndTheArrowsWorkIt();
+  void spaceSetsThePairButtonWithTheFocus();
+};
+
+void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
+  QTest::addColumn<int>("id");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("description");
+  QTest::newRow("two bytes with a unit") << 1002 << "Timeout (1/10 s)"
+                                         << "(1/10) s, 0 to 65535";
+  QTest::newRow("one byte without a unit") << 1007 << "Ereignisse bis Ansage"
+                                           << "0 to 255";
+  QTest::newRow("one byte, non-ASCII label") << 1009 << "PTT Abfallverzögerung (1/10 s)"
+                                             << "(1/10) s, 0 to 65535";
+  QTest::newRow("call sign") << 1026 << "Morsekennung"
+                             << "up to 9 characters";
+  QTest::newRow("pin code") << 1020 << "DTMF-Pin-Code"
+                            << "up to 4 characters";
+  QTest::newRow("signed four bytes") << 1043 << "Quarzfrequenz"
+                                     << "Hz, -2147483648 to 2147483647";
+  QTest::newRow("readout, frequency") << 1025 << "RogerBeep Frequenz"
+                                      << "Hz";
+  QTest::newRow("readout, duration") << 1039 << "Morse-Punkt Dauer"
+                                     << "ms";
+}
+
+void AccessibilityTest::fieldsAreNamedByTheirLabels() {
+  QFETCH(int, id);
+  QFETCH(QString, name);
+  QFETCH(QString, description);
+  QWidget* field = window->control(id);
+  QCOMPARE(nameOf(field), name);
+  QCOMPARE(descriptionOf(field), description);
+  // The label on screen reads the same and says whose label it is.
+  const QList<QLabel*> labels = window->findChildren<QLabel*>();
+  const auto label =
+      std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == field; });
+  QVERIFY(label != labels.end());
+  QCOMPARE((*label)->text(), name);
+}
+
+// 30 edit fields (the StatusLine, 25 parameters, 4 readouts), 8 radio buttons, 6 checkboxes.
+void AccessibilityTest::everyInputControlHasAName() {
+  int inputs = 0;
+  QStringList nameless;
+  for (QWidget* widget : window->allControls()) {
+    if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QAbstractButton*>(widget)) continue;
+    ++inputs;
+    if (nameOf(widget).isEmpty()) nameless << QString::number(window->idOf(widget));
+  }
+  QCOMPARE(inputs, 44);
+  QCOMPARE(nameless, QStringList());
+}
+
+void AccessibilityTest::statusLineIsTheStatusBar() {
+  QAccessibleInterface* status = accessibleOf(window->control(StatusLineId));
+  QCOMPARE(status->role(), QAccessible::StatusBar);
+  QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Status"));
+  QVERIFY(status->state().readOnly);
+  // Its text is there to read, whole and in parts.
+  const QString text = QStringLiteral("Created by Tormalind (Version 2.3.1)");
+  QCOMPARE(status->text(QAccessible::Value), text);
+  QVERIFY(status->textInterface());
+  QCOMPARE(status->textInterface()->characterCount(), 36);
+  QCOMPARE(status->textInterface()->text(0, 7), QStringLiteral("Created"));
+  // Its one child is the notification of the text last announced, which Orca speaks.
+  QCOMPARE(status->childCount(), 1);
+  QAccessibleInterface* notice = status->child(0);
+  QCOMPARE(notice->role(), QAccessible::Notification);
+  QCOMPARE(notice->text(QAccessible::Name), text);
+  QCOMPARE(notice->parent(), status);
+  QCOMPARE(status->indexOfChild(notice), 0);
+  // The window is the program's main window to a screen reader, which holds its status bar.
+  QCOMPARE(accessibleOf(window)->role(), QAccessible::Window);
+}
+
+void AccessibilityTest::pairsAreRadioButtonsInNamedGroups() {
+  struct Pair {
+    int highId, lowId;
+    const char *group, *high, *low, *caption;
+  };
+  const Pair pairs[] = {
+      {1046, 1047, "Aktivpegel Squelch", "Squelch High", "Squelch Low", "Squelch"},
+      {1048, 1049, "Aktivpegel Ansage", "Ansage High", "Ansage Low", "Ansage"},
+      {1050, 1051, "Aktivpegel PTT", "PTT High", "PTT Low", "PTT"},
+      {1056, 1057, "Aktivpegel 1750 Hz", "1750 Hz High", "1750 Hz Low", "1750 Hz"},
+  };
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  for (const Pair& pair : pairs) {
+    QAccessibleInterface* high = accessibleOf(window->control(pair.highId));
+    QAccessibleInterface* low = accessibleOf(window->control(pair.lowId));
+    QCOMPARE(high->role(), QAccessible::RadioButton);
+    QCOMPARE(low->role(), QAccessible::RadioButton);
+    QCOMPARE(high->text(QAccessible::Name), QString::fromUtf8(pair.high));
+    QCOMPARE(low->text(QAccessible::Name), QString::fromUtf8(pair.low));
+    // Both in one group of their own, which holds nothing else.
+    QAccessibleInterface* group = high->parent();
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QString::fromUtf8(pair.group));
+    QCOMPARE(low->parent()->object(), group->object());
+    QCOMPARE(group->childCount(), 2);
+    QCOMPARE(group->indexOfChild(low), 1);
+    // The form lists the group in the buttons' place, so a screen reader finds them only in it.
+    QAccessibleInterface* form = group->parent();
+    const int index = form->indexOfChild(group);
+    QVERIFY(index >= 0);
+    QCOMPARE(form->child(index), group);
+    QCOMPARE(form->indexOfChild(high), -1);
+    // On the screen it covers both buttons.
+    QVERIFY(!high->rect().isEmpty() && !low->rect().isEmpty());
+    QVERIFY(group->rect().contains(high->rect()) && group->rect().contains(low->rect()));
+    // At start-up High is checked, and the screen reader is told so.
+    QVERIFY(high->state().checkable && high->state().checked);
+    QVERIFY(low->state().checkable && !low->state().checked);
+    // The visible texts stay: the caption beside High, none beside Low.
+    QCOMPARE(buttonText(pair.highId), QString::fromUtf8(pair.caption));
+    QCOMPARE(buttonText(pair.lowId), QString());
+  }
+}
+
+void AccessibilityTest::aPairButtonPressedByAScreenReaderSetsThePair() {
+  QAccessibleInterface* low = accessibleOf(window->control(1049));
+  QAccessibleInterface* high = accessibleOf(window->control(1048));
+  QVERIFY(
+      low->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  low->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QVERIFY(low->state().checked);
+  QVERIFY(!high->state().checked);
+  high->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QVERIFY(high->state().checked);
+  QVERIFY(!low->state().checked);
+}
+
+// Texts in quick succession: the progress of a transfer, byte by byte, and what follows it.
+void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data() {
+  QTest::addColumn<QString>("verb");
+  QTest::addColumn<int>("bytes");
+  QTest::addColumn<QStringList>("after");
+  QTest::addColumn<QStringList>("expected");
+  const auto progress = [](const char* verb, int address) {
+    return QStringLiteral("Connection established:  %1 Byte 0x%2!")
+        .arg(QLatin1String(verb), QString::number(address, 16).toUpper());
+  };
+  QStringList reading, writing;
+  for (int address : {0, 10, 20, 30, 40, 50}) {
+    reading << progress("Reading", address);
+    writing << progress("Writing", address);
+  }
+  QTest::newRow("a Receive: its result and the version before it")
+      << "Reading" << 52 << QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"}
+      << reading + QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"};
+  QTest::newRow("a send and the reset right after it")
+      << "Writing" << 52 << QStringList{"Sending to AVR successful!", "Reset executed"}
+      << writing + QStringList{"Sending to AVR successful!", "Reset executed"};
+  QTest::newRow("a failure ends the run")
+      << "Reading" << 6 << QStringList{"Receiving from AVR failed at Byte 0x6!"}
+      << QStringList{progress("Reading", 0), "Receiving from AVR failed at Byte 0x6!"};
+  QTest::newRow("a run that stops: its last text once it is over")
+      << "Reading" << 15 << QStringList{}
+      << QStringList{progress("Reading", 0), progress("Reading", 10), progress("Reading", 14)};
+}
+
+void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd() {
+  QFETCH(QString, verb);
+  QFETCH(int, bytes);
+  QFETCH(QStringList, after);
+  QFETCH(QStringList, expected);
+  const QStringList& announced = recordAnnouncements();
+  const QByteArray format = "Connection established:  " + verb.toLatin1() + " Byte 0x%X!";
+  for (int address = 0; address < bytes; ++address) {
+    char progress[64];
+    std::snprintf(progress, sizeof progress, format.constData(), address);
+    window->setItemText(StatusLineId, progress);
+  }
+  for (const QString& text : after) window->setItemText(StatusLineId, text.toLatin1().constData());
+  QTRY_COMPARE(announced, expected);
+  QTRY_VERIFY(!statusLine()->inRun());
+  QCOMPARE(announced, expected);  // nothing more once the run is over
+}
+
+// A text that comes after a pause is heard at once, even the same text again.
+void AccessibilityTest::textsApartAreEachAnnounced() {
+  const QStringList& announced = recordAnnouncements();
+  const char* texts[] = {"Busy: AVR-Job is running, please try again later",
+                         "Busy: AVR-Job is running, please try again later",
+                         "Error opening COM2 (no device): no serial device found! Is the adapter "
+                         "plugged in?"};
+  for (const char* text : texts) {
+    const qsizetype before = announced.size();
+    window->setItemText(StatusLineId, text);
+    QCOMPARE(announced.size(), before + 1);  // at once, not at the end of a run
+    QCOMPARE(announced.last(), QString::fromLatin1(text));
+    QTRY_VERIFY(!statusLine()->inRun());  // the user's next action comes later
+  }
+  QCOMPARE(announced.size(), 3);
+}
+
+void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  QTRY_VERIFY(openMenu());
+  QCOMPARE(openMenu()->title(), QStringLiteral("File"));
+  QTest::keyClick(openMenu(), Qt::Key_Right);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("Serial"));
+  QCOMPARE(openMenu()->activeAction(), window->action(40012));  // Receive
+  QTest::keyClick(openMenu(), Qt::Key_Down);
+  QCOMPARE(openMenu()->activeAction(), window->action(40043));  // Send (All)
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTRY_VERIFY(!QApplication::activePopupWidget());
+  QVERIFY(window->isVisible());  // Escape closed the menu, not the window
+}
+
+// Tab to a Low button, Space: Low is set and High cleared, as a click does; Space on High again.
+void AccessibilityTest::spaceSetsThePairButtonWithTheFocus() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QWidget* low = window->control(1051);  // PTT Low
+  for (int presses = 0; presses < 40 && QApplication::focusWidget() != low; ++presses)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), low);
+  QTest::keyClick(low, Qt::Key_Space);
+  QVERIFY(accessibleOf(low)->state().checked);
+  QVERIFY(!accessibleOf(window->control(1050))->state().checked);
+  QTest::keyClick(low, Qt::Key_Tab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), window->control(1050));
+  QTest::keyClick(window->control(1050), Qt::Key_Space);
+  QVERIFY(accessibleOf(window->control(1050))->state().checked);
+  QVERIFY(!accessibleOf(low)->state().checked);
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The widget that holds the form's controls. Screen readers see its High/Low pairs each in a
+// group of its own.
+class FormArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  using QWidget::QWidget;
+};
+
+// A High/Low pair as screen readers see it: a group, named by its row, that holds both buttons.
+// It has no widget of its own: the buttons keep their places in the form.
+class PairGroup : public QObject {
+  Q_OBJECT
+
+ public:
+  PairGroup(FormArea* form, QAbstractButton* high, QAbstractButton* low, const QString& name)
+      : QObject(form), high(high), low(low), name(name) {}
+
+  FormArea* form() const { return static_cast<FormArea*>(parent()); }
+
+  const QPointer<QAbstractButton> high;
+  const QPointer<QAbstractButton> low;
+  const QString name;
+};
+
+// While it lives, screen readers are not told of text changes in fields other than the one with
+// the focus: a form filled at once floods them with such events, and Orca then drops what comes
+// next, the result on the StatusLine among it. Other events go on to them as before.
+class QuietFieldChanges {
+ public:
+  QuietFieldChanges();
+  ~QuietFieldChanges();
+  QuietFieldChanges(const QuietFieldChanges&) = delete;
+  QuietFieldChanges& operator=(const QuietFieldChanges&) = delete;
+
+ private:
+  QAccessible::UpdateHandler previous;
+};
+
+// Gives screen readers the window's own roles: the window as a main window, the StatusLine as
+// its status bar, the pair buttons as radio buttons in their groups. Once per program; later calls
+// do nothing.
+void installAccessibleRoles();
