@@ -257,8 +257,12 @@ TEST_F(BoardCommandsTest, ReceiveSavesTheBoardAndShowAndDiffReadItToo) {
 
   const CliRun diff = runCli({"diff", "--port", port, fixture("site-b.eep")});
   EXPECT_EQ(diff.exitCode, 1);
-  EXPECT_EQ(diff.out.substr(0, diff.out.find('\n')),
-            "Timeout (1/10 s)                         1800 -> 1200 (1/10) s");
+  // Bytes 1-2, 18 (bit 2), 23 (bit 4) and 35-37 differ.
+  EXPECT_EQ(diff.out,
+            "Timeout (1/10 s)                         1800 -> 1200 (1/10) s\n"
+            "Aktivpegel PTT                           High -> Low\n"
+            "Feature Control CW                       off -> on\n"
+            "Morsekennung                             DB0XYZ -> DB0ABC\n");
   EXPECT_EQ(runCli({"diff", fixture("site-a.eep"), "--port", port}).exitCode, 0);
 }
 

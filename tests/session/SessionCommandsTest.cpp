@@ -64,8 +64,9 @@ struct JobCase {
   std::vector<std::string> wire;  // every line the controller got, in order
 };
 
+// The command id names the case (no blanks: it becomes part of the test's name).
 void PrintTo(const JobCase& c, std::ostream* out) {
-  *out << "command " << c.commandId;
+  *out << c.commandId;
 }
 
 class JobCommandTest : public SessionTest, public ::testing::WithParamInterface<JobCase> {};

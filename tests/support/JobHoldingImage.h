@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -17,8 +20,12 @@ class JobHoldingImage {
           changed.notify_all();
           changed.wait(state, [this] { return released; });
         }) {
+    // A lock that some job never lets go would hold the test forever: end the program instead.
     std::unique_lock state(mutex);
-    changed.wait(state, [this] { return holding; });
+    if (!changed.wait_for(state, std::chrono::seconds(30), [this] { return holding; })) {
+      std::fputs("JobHoldingImage: the image lock was never free\n", stderr);
+      std::abort();
+    }
   }
   ~JobHoldingImage() {
     {
