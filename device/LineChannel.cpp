@@ -38,6 +38,10 @@ int32_t LineChannel::receiveLine(char* buffer, int32_t capacity) {
   const int32_t longest = capacity > 0 ? capacity - 1 : 0;
   int32_t length = 0;
   uint8_t byte = readByte();
+  // A busy machine or a USB adapter's latency timer can hold that LF back past its wait; taken
+  // here, it would make this reply the empty line and put every reply after it out of step.
+  if (lineFeedOwed && !hasTimedOut() && byte == LineFeed) byte = readByte();
+  lineFeedOwed = false;
   if (hasTimedOut()) return failLine(*this, buffer, capacity);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LineTimeLimitMs);
   for (int32_t count = 1;; ++count) {
@@ -47,7 +51,8 @@ int32_t LineChannel::receiveLine(char* buffer, int32_t capacity) {
       // command's flush at wire speed and would be taken for the next reply.
       if (byte == CarriageReturn) {
         uint8_t follower = 0;
-        readByteWithin(LineFeedWaitMs, follower);  // an LF, or a stray byte: dropped either way
+        // An LF, or a stray byte: dropped either way.
+        lineFeedOwed = !readByteWithin(LineFeedWaitMs, follower);
       }
       return 0;
     }

@@ -8,13 +8,17 @@
 class LineChannel : public SerialPort {
  public:
   int32_t open(const char* portName) { return SerialPort::open(portName); }
-  void close() { SerialPort::close(); }
+  void close() {
+    lineFeedOwed = false;
+    SerialPort::close();
+  }
 
   // Flushes pending input, then sends text (at most 98 characters) and CR LF.
   void sendLine(const char* text);
   // Reads one line into buffer (at most capacity - 1 characters and a NUL); the rest of a longer
   // line is read and dropped. 0 = a line came (possibly empty), 1 = no line: a read timed out, or
   // the line did not end within its bounds below; the buffer then holds "" and timedOut is set.
+  // An LF that comes first, late behind the CR that ended the line before, is skipped.
   int32_t receiveLine(char* buffer, int32_t capacity);
 };
 

@@ -35,6 +35,8 @@ class SerialPort {
 
   bool timedOut = false;
   bool isOpen = false;
+  // The last line ended at a CR whose LF did not come within its wait; it may still arrive.
+  bool lineFeedOwed = false;
   PortHandle portHandle{};
   // The device the last open that reached the system tried ("" when the name stood for none), and
   // why it failed: errno, or GetLastError on Windows; 0 when it succeeded.

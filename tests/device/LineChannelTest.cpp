@@ -169,6 +169,41 @@ TEST_F(LineChannelTest, TheLfThatAnAdapterPassesOnOneTimerLaterIsTakenWithItsLin
   EXPECT_STREQ(buffer, "ERROR");
 }
 
+// An LF held back past its wait (a loaded machine, a USB adapter's latency timer) comes after the
+// next command's flush, in front of the next reply.
+TEST_F(LineChannelTest, AnLfLateBehindItsCrIsNotTakenForTheNextReply) {
+  struct Case {
+    const char* name;
+    const char* first;  // the reply that ends the line before
+    const char* next;   // what comes after the next command went out
+    int32_t result;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"late LF, then the reply", "OK\r", "\nERROR\r\n", 0, "ERROR"},
+      {"late LF, then silence", "OK\r", "\n", 1, ""},
+      {"only the one LF is skipped", "OK\r", "\n\nOK\r\n", 0, ""},
+      {"no CR before: an LF is an empty line", "OK\n", "\nERROR\r\n", 0, ""},
+      {"LF in time: the next LF is an empty line", "OK\r\n", "\nERROR\r\n", 0, ""},
+  };
+  channel.readTimeoutMs = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty.sendAndSettle(c.first);
+    char buffer[12];
+    ASSERT_EQ(channel.receiveLine(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "OK");
+    CaptureStdout();
+    channel.sendLine("RB");
+    GetCapturedStdout();
+    EXPECT_EQ(pty.receive(), "RB\r\n");
+    pty.sendAndSettle(c.next);
+    EXPECT_EQ(channel.receiveLine(buffer, sizeof buffer), c.result);
+    EXPECT_STREQ(buffer, c.line);
+    channel.flushInput();
+  }
+}
+
 // A device that never sends a line end: the line fails at its bound (bytes when they come fast,
 // time when they trickle), and once it is quiet the next exchange works as before.
 TEST_F(LineChannelTest, ALineThatNeverEndsFailsAtItsBoundAndTheNextExchangeWorks) {

@@ -172,7 +172,7 @@ TEST_F(SessionFilesTest, OpenDuringAReceiveIsRefused) {
   answer(path);
   session.command(CommandId::Open);
   EXPECT_EQ(window.status(), BusyText);
-  ASSERT_TRUE(statusBecomes("Receiving from AVR successful!"));
+  ASSERT_TRUE(statusBecomes("Receiving from AVR successful!")) << window.status();
   EXPECT_NE(window.itemText(1002), "170");
 }
 
