@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "device/SerialPort.h"
 
 // Why a port could not be opened, in the terms a user acts on.
@@ -22,3 +24,6 @@ struct OpenFailure {
 
 // The cause the last failed open of port kept. One per system, in its backend file.
 OpenFailure explainOpenFailure(const SerialPort& port);
+
+// The cause a Windows error code of the port's open stands for.
+OpenFailureCause windowsOpenFailureCause(uint32_t error);

@@ -28,10 +28,36 @@ bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
 
 }  // namespace
 
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort() : local(newLocalBackend()) {}
 
 SerialPort::~SerialPort() {
   if (isOpen) close();
+}
+
+int32_t SerialPort::open(const char* portName) {
+  if (isOpen) return 0;
+  const int32_t result = openLocalPort(*this, portName);
+  isOpen = result == 0;
+  return result;
+}
+
+void SerialPort::close() {
+  if (!isOpen) return;  // never close a handle that is not ours
+  closeLocalPort(*this);
+  isOpen = false;
+}
+
+int32_t SerialPort::flushInput() {
+  if (!isOpen) {  // as on Windows, where the time-outs of no port cannot be read
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return 4;
+  }
+  return flushLocalInput(*this);
+}
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  const bool written = isOpen && writeLocalPort(*this, data, length);
+  writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 
 uint8_t SerialPort::readByte() {
@@ -44,6 +70,11 @@ bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
   return readWithRetries(*this, waitMs, byte);
 }
 
+ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+  if (!port.isOpen) return ReadOutcome::Failed;
+  return readLocalByte(port, waitMs, byte);
+}
+
 void drainInput(SerialPort& port) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FlushTimeLimitMs);
@@ -54,6 +85,14 @@ void drainInput(SerialPort& port) {
     if (port.hasTimedOut() || Clock::now() >= deadline) break;
   }
   port.timedOut = true;
+}
+
+int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs) {
+  const int32_t kept = readTimeoutMs;
+  readTimeoutMs = FlushTimeoutMs;
+  drainInput(port);
+  readTimeoutMs = kept;
+  return 1;
 }
 
 void writeDiagnostic(const char* text) {

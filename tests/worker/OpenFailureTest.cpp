@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "device/SerialPortPosix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/worker/WorkerFixture.h"
@@ -31,11 +32,11 @@ class OpenFailureTest : public WorkerTest {
   void SetUp() override {
     WorkerTest::SetUp();
     ASSERT_FALSE(emptyTree.root.empty());
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.backend().deviceTreeRoot = emptyTree.root.c_str();
   }
   void TearDown() override {
     unsetenv("QUORVANE_COM1");
-    eepromImage.deviceTreeRoot = "/";
+    eepromImage.backend().deviceTreeRoot = "/";
     WorkerTest::TearDown();
   }
   // Runs code on portName and gives what the StatusLine showed.
