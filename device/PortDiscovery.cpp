@@ -26,7 +26,6 @@ std::vector<std::string> findSerialDevices(const std::string& root) {
 #endif
 }
 
-#ifndef _WIN32
 namespace {
 
 // $QUORVANE_COMn for number n, or nullptr when it is unset or empty.
@@ -38,7 +37,11 @@ const char* configuredDevice(int number) {
 }
 
 }  // namespace
-#endif
+
+const char* configuredPortName(const char* portName) {
+  const int number = comPortNumber(portName);
+  return number == 0 ? nullptr : configuredDevice(number);
+}
 
 std::string portDevicePath(const char* portName, const std::vector<std::string>& found) {
 #ifdef _WIN32

@@ -15,6 +15,9 @@ std::string portDevicePath(const char* portName, const std::string& root = "/");
 // The same from the devices a findSerialDevices call found: one search for several names.
 std::string portDevicePath(const char* portName, const std::vector<std::string>& found);
 
+// $QUORVANE_COMn for "COM1".."COM4" when it is set and not empty, on every system; else nullptr.
+const char* configuredPortName(const char* portName);
+
 // 1 to 4 for "COM1" to "COM4" exactly, else 0.
 int comPortNumber(const char* portName);
 

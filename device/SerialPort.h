@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+class NetworkPort;
+
 // Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
 // Holds all the state of the device link; the classes above it add none. One backend file per
-// operating system implements it, each with its own state behind Backend.
+// operating system implements it, each with its own state behind Backend. A port name (or the
+// $QUORVANE_COMn it stands for) such as "rfc2217://host:port" opens the NetworkPort instead.
 class SerialPort {
  public:
   static constexpr int DevicePathCapacity = 256;
@@ -40,12 +43,18 @@ class SerialPort {
   struct Backend;
   Backend& backend() { return *local; }
   const Backend& backend() const { return *local; }
+  // The open port is (or the last open tried) the network port.
+  bool isRemote() const { return remoteOpen; }
+  NetworkPort& network() { return *remote; }
+  const NetworkPort& network() const { return *remote; }
 
  private:
   struct BackendDeleter {
     void operator()(Backend* backend) const;
   };
   std::unique_ptr<Backend, BackendDeleter> local;
+  std::unique_ptr<NetworkPort> remote;
+  bool remoteOpen = false;
 };
 
 // Failed reads in a row after which readByte gives up and reports a time-out.

@@ -198,7 +198,7 @@ void findOwnerGroup(const char* path, char (&group)[sizeof OpenFailure::ownerGro
 
 }  // namespace
 
-OpenFailure explainOpenFailure(const SerialPort& port) {
+OpenFailure explainLocalOpenFailure(const SerialPort& port) {
   const int error = static_cast<int>(port.openError);
   OpenFailure failure;
   failure.cause = causeOf(error);

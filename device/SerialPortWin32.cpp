@@ -160,7 +160,7 @@ ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   return outcome;
 }
 
-OpenFailure explainOpenFailure(const SerialPort& port) {
+OpenFailure explainLocalOpenFailure(const SerialPort& port) {
   OpenFailure failure;
   const DWORD error = port.openError;
   failure.cause = windowsOpenFailureCause(error);
