@@ -24,6 +24,9 @@ struct EmulatorConfig {
   std::string versionLine = "VERSION 2.3.1";
   std::array<uint8_t, 256> eeprom = realisticEeprom();
   bool paced = false;  // both directions at the wire speed of 4800 baud 8N1
+  // Answers only while the program's side of the line is set to 4800 8N1, as a real board
+  // seems silent at another speed.
+  bool requireLine = false;
   EmulatorFaults faults;
 
   // A plausible repeater configuration in the first 52 bytes, the rest 0xFF.
@@ -86,6 +89,8 @@ class ControllerEmulator {
   bool writeByteRun(const char* data, size_t count);
   // Sleeps until the monotonic deadline (nanoseconds); false when woken to stop.
   bool sleepUntil(int64_t deadlineNs);
+  // The line settings of the program's side, read through the master, are 4800 8N1.
+  bool lineIs4800N81() const;
   bool openLine();
   void closeLine();
   void releaseExclusiveUse();

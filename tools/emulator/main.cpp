@@ -24,6 +24,7 @@ constexpr const char* Usage =
     "  --eep FILE             start from the EEPROM in an Intel HEX .eep file\n"
     "  --version TEXT         the reply to VERSION (default \"VERSION 2.3.1\")\n"
     "  --paced                both directions at the wire speed of 4800 baud\n"
+    "  --require-line         answer only while the line is set to 4800 8N1\n"
     "  --silent-after N       answer N commands, then nothing\n"
     "  --error-address AA     answer ERROR for reads and writes of hex address AA (repeatable)\n"
     "  --no-hex               read replies without hex digits (\"?AA=--\")\n"
@@ -78,6 +79,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       config.versionLine = value;
     } else if (option == "--paced") {
       config.paced = true;
+    } else if (option == "--require-line") {
+      config.requireLine = true;
     } else if (option == "--silent-after") {
       if (!parseCount(value, config.faults.silentAfter)) {
         std::fprintf(stderr, "--silent-after needs a count, not %s\n", value);
