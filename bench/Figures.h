@@ -5,3 +5,5 @@
 // One line of the closing report: "name: seconds s, ratio x wire limit" (wireLimit in seconds),
 // or "name: milliseconds ms" with wireLimit 0.
 void recordFigure(const std::string& name, double seconds, double wireLimit);
+// One line "name: ratio x against", for a figure measured against another of the same run.
+void recordRatio(const std::string& name, double ratio, const std::string& against);

@@ -164,6 +164,13 @@ SocketWait waitSocket(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
 
 long receiveSome(SocketHandle socket, uint8_t* data, size_t length) {
   const ssize_t count = ::recv(static_cast<int>(socket), data, length, 0);
+#ifdef TCP_QUICKACK
+  // A server that sends a reply byte by byte with Nagle's algorithm on waits for our ACK before
+  // each next byte; the kernel would hold that ACK back for up to 40 ms. Linux forgets the
+  // setting after a while, so it is set after every read.
+  int on = 1;
+  setsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
   if (count >= 0) return static_cast<long>(count);
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? SocketWouldBlock
                                                                    : SocketFailed;

@@ -56,7 +56,8 @@ inline bool acceptsConnections(int port, std::chrono::milliseconds limit) {
 // - tcp(): raw TCP to the second, its connector at 4800 8N1 as the board needs;
 // - tcpAt9600(): raw TCP to the third, its connector at 9600.
 // One device each: ser2net releases a device some time after its client has gone, and until then
-// refuses it to the other ports.
+// refuses it to the other ports. ser2net's wait for more bytes before it sends (chardelay) is off,
+// as for any site that passes one short reply at a time.
 class Ser2netSite {
  public:
   Ser2netSite(const std::string& rfcDevice, const std::string& tcpDevice,
@@ -68,9 +69,11 @@ class Ser2netSite {
     std::ofstream(config) << "connection: &rfc2217\n"
                           << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfcPort << "\n"
                           << "  connector: serialdev," << rfcDevice << ",9600n81,local\n"
+                          << "  options:\n    chardelay: false\n"
                           << "connection: &raw\n"
                           << "  accepter: tcp,127.0.0.1," << tcpPort << "\n"
                           << "  connector: serialdev," << tcpDevice << ",4800n81,local\n"
+                          << "  options:\n    chardelay: false\n"
                           << "connection: &raw9600\n"
                           << "  accepter: tcp,127.0.0.1," << slowPort << "\n"
                           << "  connector: serialdev," << slowDevice << ",9600n81,local\n";
