@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* PortHelp = "COM1 to COM4 as the window maps them, or a device path";
+constexpr const char* PortHelp =
+    "COM1 to COM4 as the window maps them, a device path, or rfc2217:// or tcp://host:port";
 
 // The two operands of diff in the order given, each a file or --port P.
 bool diffSources(CLI::App& diff, const CLI::Option* files, const CLI::Option* ports,
