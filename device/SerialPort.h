@@ -34,7 +34,8 @@ class SerialPort {
   bool timedOut = false;
   bool isOpen = false;
   // The device the last open that reached the system tried ("" when the name stood for none), and
-  // why it failed: errno, or GetLastError on Windows; 0 when it succeeded.
+  // why it failed: errno, or GetLastError on Windows, or for a network address its
+  // NetworkFailure; 0 when it succeeded.
   char devicePath[DevicePathCapacity] = {};
   uint32_t openError = 0;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -164,10 +165,11 @@ TEST_F(RemoteSiteTest, Ser2netKilledMidTransferFailsTheReceiveAtThatByte) {
   // The server dies while a board is asked for byte 0x10: that reply never leaves the site.
   ControllerEmulator boards[2] = {ControllerEmulator(boardNeedingItsLine()),
                                   ControllerEmulator(boardNeedingItsLine())};
-  Ser2netSite* dying = nullptr;
+  std::atomic<Ser2netSite*> dying{nullptr};
   for (ControllerEmulator& board : boards) {
     board.setTrafficObserver([&dying](const std::string& command, const std::string&, bool) {
-      if (command == "?10" && dying != nullptr) dying->kill();
+      Ser2netSite* site = dying.load();
+      if (command == "?10" && site != nullptr) site->kill();
     });
     ASSERT_TRUE(board.start());
   }

@@ -78,12 +78,6 @@ class ChildProcess {
     if (input >= 0) ::close(input);
     input = -1;
   }
-  // SIGKILL, then waits for its end.
-  void killAndWait() {
-    if (pid <= 0 || waited) return;
-    kill(pid, SIGKILL);
-    wait();
-  }
   int wait() {
     int status = 0;
     if (pid > 0 && !waited && waitpid(pid, &status, 0) == pid) waited = true;

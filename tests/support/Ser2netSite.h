@@ -2,18 +2,20 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
-
-#include "tests/support/ChildProcess.h"
+#include <vector>
 
 // A free TCP port on loopback, as the system hands one out; 0 when none.
 inline int freeLoopbackPort() {
@@ -78,13 +80,16 @@ class Ser2netSite {
                           << "  accepter: tcp,127.0.0.1," << slowPort << "\n"
                           << "  connector: serialdev," << slowDevice << ",9600n81,local\n";
     // -n: in the foreground, so the test owns the process; -u: no UUCP lock files.
-    process = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "ser2net", "-n", "-u", "-c", config, "-P", folder + "/ser2net.pid"});
+    start({"ser2net", "-n", "-u", "-c", config, "-P", folder + "/ser2net.pid"},
+          folder + "/ser2net.log");
   }
+  ~Ser2netSite() { kill(); }
+  Ser2netSite(const Ser2netSite&) = delete;
+  Ser2netSite& operator=(const Ser2netSite&) = delete;
 
   // ser2net runs and listens on all three ports.
   bool ready() const {
-    if (!process->started()) return false;
+    if (pid <= 0) return false;
     for (int port : {rfcPort, tcpPort, slowPort}) {
       if (port == 0 || !acceptsConnections(port, std::chrono::seconds(10))) return false;
     }
@@ -95,12 +100,42 @@ class Ser2netSite {
   std::string tcp() const { return "tcp://127.0.0.1:" + std::to_string(tcpPort); }
   std::string tcpAt9600() const { return "tcp://127.0.0.1:" + std::to_string(slowPort); }
 
-  // Kills ser2net at once, as a crash or a power cut at the site would; waits until it is dead
-  // (at most 5 s), so that not one byte more goes through it.
-  void kill() { process->killAndWait(); }
+  // Kills ser2net at once, as a crash or a power cut at the site would, and waits until it is
+  // dead, so that not one byte more goes through it.
+  // Any thread may call it (an emulator's observer does), once or more.
+  void kill() {
+    const pid_t running = pid.exchange(-1);
+    if (running <= 0) return;
+    ::kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+  }
 
  private:
-  std::unique_ptr<ChildProcess> process;
+  // Its output goes to log, not to the test's streams, and it dies with the test process: a test
+  // that ends abnormally must leave no server behind that holds the runner's pipes.
+  void start(const std::vector<std::string>& arguments, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child != 0) {
+      pid = child;
+      return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the test ended before the line above took effect
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int none = ::open("/dev/null", O_RDONLY);
+    dup2(none, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  std::atomic<pid_t> pid{-1};
   int rfcPort = 0;
   int tcpPort = 0;
   int slowPort = 0;
