@@ -84,14 +84,12 @@ int32_t NetworkPort::open(const NetworkAddress& address) {
   comPortAgreed = comPortRefused = false;
   replies = LineReplies{};
   failure = NetworkFailure::None;
-  systemCode = 0;
   systemText[0] = '\0';
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
   bool loopback = false;
   SocketError error;
   socket = connectSocket(address.host, address.port, connectTimeoutMs, loopback, error);
   if (socket == NoSocket) {
-    systemCode = error.systemCode;
     std::snprintf(systemText, sizeof systemText, "%s", error.text);
     failure = failureOf(error.failure);
     return 1;

@@ -42,7 +42,6 @@ class NetworkPort {
   int32_t connectTimeoutMs = ConnectTimeoutMs;
   int32_t readTimeoutMs = ReadTimeoutMs;
   NetworkFailure failure = NetworkFailure::None;
-  long systemCode = 0;
   char systemText[128] = {};
   // The last open reached a host other than this machine.
   bool remoteHost = false;
@@ -60,7 +59,7 @@ class NetworkPort {
 
   int32_t fail(NetworkFailure cause);
   int32_t setLine(std::chrono::steady_clock::time_point deadline);
-  // Takes what the socket has, or waits up to waitMs for it; false when the connection is gone.
+  // Takes what the socket has, or waits up to waitMs for it; Lost when the connection is gone.
   enum class Fill { Filled, TimedOut, Lost };
   Fill fill(int32_t waitMs);
   // The next data byte among the received bytes, answering telnet commands on the way.
