@@ -9,3 +9,5 @@ void recordFigure(const std::string& name, double seconds, double wireLimit);
 
 // Runs quorvane-cli with these arguments and its output dropped; its exit code.
 int runCli(std::vector<std::string> arguments);
+// One line "name: ratio x against", for a figure measured against another of the same run.
+void recordRatio(const std::string& name, double ratio, const std::string& against);

@@ -70,6 +70,12 @@ struct Figure {
   double wireLimit = 0;  // 0: no wire limit to compare with
 };
 std::vector<Figure> figures;
+struct Ratio {
+  std::string name;
+  double ratio = 0;
+  std::string against;
+};
+std::vector<Ratio> ratios;
 double allocationsPerExchange = -1;
 double idleWorkerCpuSeconds = -1;
 
@@ -203,6 +209,10 @@ void recordFigure(const std::string& name, double seconds, double wireLimit) {
   record(name, seconds, wireLimit);
 }
 
+void recordRatio(const std::string& name, double ratio, const std::string& against) {
+  ratios.push_back({name, ratio, against});
+}
+
 BENCHMARK(BM_ReceiveAt4800)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiveThroughLatencyTimer)
     ->UseManualTime()
@@ -238,6 +248,9 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "%s: %.3f ms\n", f.name.c_str(), f.seconds * 1000);
     }
+  }
+  for (const Ratio& r : ratios) {
+    std::fprintf(stderr, "%s: %.3f x %s\n", r.name.c_str(), r.ratio, r.against.c_str());
   }
   if (allocationsPerExchange >= 0) {
     std::fprintf(stderr, "Heap allocations per exchange: %.2f\n", allocationsPerExchange);

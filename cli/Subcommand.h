@@ -28,7 +28,8 @@ Subcommand setupPtt(CLI::App& app, const Settings& settings);
 Subcommand setupTest(CLI::App& app, const Settings& settings);
 Subcommand setupHistory(CLI::App& app, const Settings& settings);
 
-inline constexpr const char* PortHelp = "COM1 to COM4 as the window maps them, or a device path";
+inline constexpr const char* PortHelp =
+    "COM1 to COM4 as the window maps them, a device path, or rfc2217:// or tcp://host:port";
 
 // The --port option of a board's subcommand, COM1 unless given.
 void addPortOption(CLI::App& command, std::string& port);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "device/SerialPort.h"
 
 // Why a port could not be opened, in the terms a user acts on.
@@ -20,5 +22,10 @@ struct OpenFailure {
   char systemText[128] = {};
 };
 
-// The cause the last failed open of port kept. One per system, in its backend file.
+// The cause the last failed open of port kept.
 OpenFailure explainOpenFailure(const SerialPort& port);
+// The same for a local device: one per system, in its backend file.
+OpenFailure explainLocalOpenFailure(const SerialPort& port);
+
+// The cause a Windows error code of the port's open stands for.
+OpenFailureCause windowsOpenFailureCause(uint32_t error);

@@ -1,8 +1,12 @@
 #include "device/SerialPort.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
+#include "device/NetworkAddress.h"
+#include "device/NetworkPort.h"
+#include "device/PortDiscovery.h"
 #include "device/SerialPortBackend.h"
 
 namespace {
@@ -26,12 +30,80 @@ bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   return false;
 }
 
+// Raw TCP and telnet carry the configuration, DTMF PIN included, in the clear: said once per
+// run, for the first address that leaves this machine.
+void warnUnencrypted(const char* address) {
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  std::fprintf(stderr,
+               "Warning: %s is not encrypted: anyone on the way can read the board's "
+               "configuration, DTMF PIN included, and change it. Reach remote sites through an "
+               "SSH tunnel (README, \"Remote sites\").\n",
+               address);
+}
+
+// Opens the network port for name; the diagnostics are those of a local open.
+int32_t openNetworkPort(SerialPort& port, const char* name) {
+  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", name);
+  port.openError = 0;
+  NetworkPort& network = port.network();
+  NetworkAddress address;
+  if (parseNetworkAddress(name, address) != AddressParse::Valid) {
+    network.failure = NetworkFailure::BadAddress;
+  } else if (network.open(address) == 0) {
+    writeLineSettings();
+    writeReadTimeout();
+    if (network.remoteHost) warnUnencrypted(name);
+    return 0;
+  }
+  port.openError = static_cast<uint32_t>(network.failure);
+  writeErrorCode(port.openError);
+  return 1;
+}
+
 }  // namespace
 
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort() : local(newLocalBackend()), remote(std::make_unique<NetworkPort>()) {}
 
 SerialPort::~SerialPort() {
   if (isOpen) close();
+}
+
+int32_t SerialPort::open(const char* portName) {
+  if (isOpen) return 0;
+  const char* configured = configuredComDevice(portName);
+  const char* name = configured != nullptr ? configured : portName;
+  NetworkAddress address;
+  remoteOpen = parseNetworkAddress(name, address) != AddressParse::NotNetwork;
+  const int32_t result = remoteOpen ? openNetworkPort(*this, name) : openLocalPort(*this, portName);
+  isOpen = result == 0;
+  return result;
+}
+
+void SerialPort::close() {
+  if (!isOpen) return;  // never close a handle that is not ours
+  if (remoteOpen) {
+    remote->close();
+  } else {
+    closeLocalPort(*this);
+  }
+  isOpen = false;
+}
+
+int32_t SerialPort::flushInput() {
+  if (!isOpen) {  // as on Windows, where the time-outs of no port cannot be read
+    writeDiagnostic("Error during GetCommTimeouts\n");
+    return 4;
+  }
+  if (!remoteOpen) return flushLocalInput(*this);
+  remote->requestPurge();
+  return drainWithOwnTimeout(*this, remote->readTimeoutMs);
+}
+
+void SerialPort::write(const uint8_t* data, uint32_t length) {
+  const bool written =
+      isOpen && (remoteOpen ? remote->write(data, length) : writeLocalPort(*this, data, length));
+  writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 
 uint8_t SerialPort::readByte() {
@@ -44,6 +116,13 @@ bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
   return readWithRetries(*this, waitMs, byte);
 }
 
+ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+  if (!port.isOpen) return ReadOutcome::Failed;
+  if (!port.isRemote()) return readLocalByte(port, waitMs, byte);
+  NetworkPort& network = port.network();
+  return network.readByte(waitMs == PortReadTimeout ? network.readTimeoutMs : waitMs, byte);
+}
+
 void drainInput(SerialPort& port) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FlushTimeLimitMs);
@@ -54,6 +133,14 @@ void drainInput(SerialPort& port) {
     if (port.hasTimedOut() || Clock::now() >= deadline) break;
   }
   port.timedOut = true;
+}
+
+int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs) {
+  const int32_t kept = readTimeoutMs;
+  readTimeoutMs = FlushTimeoutMs;
+  drainInput(port);
+  readTimeoutMs = kept;
+  return 1;
 }
 
 void writeDiagnostic(const char* text) {

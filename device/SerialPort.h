@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#ifdef _WIN32
-using PortHandle = void*;
-#else
-using PortHandle = int;
-#endif
+class NetworkPort;
 
 // Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
 // Holds all the state of the device link; the classes above it add none. One backend file per
-// operating system implements it.
+// operating system implements it, each with its own state behind Backend. A port name (or the
+// $QUORVANE_COMn it stands for) such as "rfc2217://host:port" opens the NetworkPort instead.
 class SerialPort {
  public:
   static constexpr int DevicePathCapacity = 256;
@@ -37,17 +35,29 @@ class SerialPort {
   bool isOpen = false;
   // The last line ended at a CR whose LF did not come within its wait; it may still arrive.
   bool lineFeedOwed = false;
-  PortHandle portHandle{};
   // The device the last open that reached the system tried ("" when the name stood for none), and
-  // why it failed: errno, or GetLastError on Windows; 0 when it succeeded.
+  // why it failed: errno, or GetLastError on Windows, or for a network address its
+  // NetworkFailure; 0 when it succeeded.
   char devicePath[DevicePathCapacity] = {};
   uint32_t openError = 0;
-#ifndef _WIN32
-  // POSIX keeps the read time-out itself; poll(2) waits for it.
-  int32_t readTimeoutMs = 500;
-  // The tree in which "COM1" to "COM4" look for their devices; tests put a fake one here.
-  const char* deviceTreeRoot = "/";
-#endif
+
+  // The system's side of the port (its handle, and what the system does not keep for us),
+  // defined by each backend in its own file; tests of a backend reach it through its header.
+  struct Backend;
+  Backend& backend() { return *local; }
+  const Backend& backend() const { return *local; }
+  // The open port is (or the last open tried) the network port.
+  bool isRemote() const { return remoteOpen; }
+  NetworkPort& network() { return *remote; }
+  const NetworkPort& network() const { return *remote; }
+
+ private:
+  struct BackendDeleter {
+    void operator()(Backend* backend) const;
+  };
+  std::unique_ptr<Backend, BackendDeleter> local;
+  std::unique_ptr<NetworkPort> remote;
+  bool remoteOpen = false;
 };
 
 // Failed reads in a row after which readByte gives up and reports a time-out.

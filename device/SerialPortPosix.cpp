@@ -1,5 +1,7 @@
 // SerialPort on POSIX: termios for the line settings, poll(2) for millisecond read time-outs.
 
+#include "device/SerialPortPosix.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -77,45 +79,42 @@ bool hungUp(short events) {
 
 }  // namespace
 
-int32_t SerialPort::open(const char* portName) {
-  if (isOpen) return 0;
+SerialPort::Backend* newLocalBackend() {
+  return new SerialPort::Backend;
+}
+
+void SerialPort::BackendDeleter::operator()(Backend* backend) const {
+  delete backend;
+}
+
+int32_t openLocalPort(SerialPort& port, const char* portName) {
+  SerialPort::Backend& backend = port.backend();
   // "" when no device stands for the name: the open then fails with ENOENT.
-  const std::string device = portDevicePath(portName, deviceTreeRoot);
-  std::snprintf(devicePath, sizeof devicePath, "%s", device.c_str());
-  openError = 0;
+  const std::string device = portDevicePath(portName, backend.deviceTreeRoot);
+  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", device.c_str());
+  port.openError = 0;
   int fd = openExclusive(device.c_str());
-  if (fd < 0) return failOpen(*this, fd, 1);
+  if (fd < 0) return failOpen(port, fd, 1);
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return failOpen(*this, fd, 2);
+  if (tcgetattr(fd, &settings) != 0) return failOpen(port, fd, 2);
   makeRaw4800(settings);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(*this, fd, 3);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(port, fd, 3);
   requestLowLatency(fd);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
-  readTimeoutMs = ReadTimeoutMs;
+  backend.readTimeoutMs = ReadTimeoutMs;
   writeReadTimeout();
-  portHandle = fd;
-  isOpen = true;
+  backend.portHandle = fd;
   return 0;
 }
 
-void SerialPort::close() {
-  if (!isOpen) return;  // never close a descriptor that is not ours
-  releaseDevice(portHandle);
-  portHandle = -1;
-  isOpen = false;
+void closeLocalPort(SerialPort& port) {
+  releaseDevice(port.backend().portHandle);
+  port.backend().portHandle = -1;
 }
 
-int32_t SerialPort::flushInput() {
-  if (!isOpen) {  // as on Windows, where the time-outs of no port cannot be read
-    writeDiagnostic("Error during GetCommTimeouts\n");
-    return 4;
-  }
-  int32_t kept = readTimeoutMs;
-  readTimeoutMs = FlushTimeoutMs;
-  drainInput(*this);
-  readTimeoutMs = kept;
-  return 1;
+int32_t flushLocalInput(SerialPort& port) {
+  return drainWithOwnTimeout(port, port.backend().readTimeoutMs);
 }
 
 namespace {
@@ -143,28 +142,27 @@ bool writeAll(int fd, const uint8_t* data, uint32_t length) {
 
 }  // namespace
 
-void SerialPort::write(const uint8_t* data, uint32_t length) {
-  const bool written = isOpen && writeAll(portHandle, data, length);
-  writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
+bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length) {
+  return writeAll(port.backend().portHandle, data, length);
 }
 
 int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs) = ::poll;
 
-ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
-  if (!port.isOpen) return ReadOutcome::Failed;
+ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+  const int fd = port.backend().portHandle;
   using Clock = std::chrono::steady_clock;
-  int32_t timeoutMs = waitMs == PortReadTimeout ? port.readTimeoutMs : waitMs;
+  int32_t timeoutMs = waitMs == PortReadTimeout ? port.backend().readTimeoutMs : waitMs;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watched{port.portHandle, POLLIN, 0};
+    pollfd watched{fd, POLLIN, 0};
     int ready = readPoll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return ReadOutcome::Failed;
     }
     if (ready == 0) return ReadOutcome::TimedOut;
-    ssize_t count = ::read(port.portHandle, &byte, 1);
+    ssize_t count = ::read(fd, &byte, 1);
     if (count == 1) return ReadOutcome::Byte;
     if (count < 0 && errno != EINTR && errno != EAGAIN) return ReadOutcome::Failed;
     // A hung-up line reads as end of file; anything else was a spurious wake-up.
@@ -204,7 +202,7 @@ void findOwnerGroup(const char* path, char (&group)[sizeof OpenFailure::ownerGro
 
 }  // namespace
 
-OpenFailure explainOpenFailure(const SerialPort& port) {
+OpenFailure explainLocalOpenFailure(const SerialPort& port) {
   const int error = static_cast<int>(port.openError);
   OpenFailure failure;
   failure.cause = causeOf(error);

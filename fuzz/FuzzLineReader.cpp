@@ -410,7 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(memory_port::readAttempts() <=
                before + step.replyLength + 3 * ReadAttemptLimit + babbled);
     memory_port::babbleWhenEmpty(false);
-    FUZZ_CHECK(link.readTimeoutMs == ReadTimeoutMs);
+    FUZZ_CHECK(memory_port::readTimeoutMs(link) == ReadTimeoutMs);
   }
   link.close();
   return 0;

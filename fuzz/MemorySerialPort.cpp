@@ -10,6 +10,11 @@
 #include "device/SerialPort.h"
 #include "device/SerialPortBackend.h"
 
+// The memory port's side of a SerialPort: only the read time-out, which the reads never wait.
+struct SerialPort::Backend {
+  int32_t readTimeoutMs = ReadTimeoutMs;
+};
+
 namespace {
 
 struct MemoryPort {
@@ -109,51 +114,43 @@ size_t readAttempts() {
   return port.readAttempts;
 }
 
+int32_t readTimeoutMs(const SerialPort& serial) {
+  return serial.backend().readTimeoutMs;
+}
+
 }  // namespace memory_port
 
-int32_t SerialPort::open(const char* /*portName*/) {
-  if (isOpen) return 0;
+SerialPort::Backend* newLocalBackend() {
+  return new SerialPort::Backend;
+}
+
+void SerialPort::BackendDeleter::operator()(Backend* backend) const {
+  delete backend;
+}
+
+int32_t openLocalPort(SerialPort& serial, const char* /*portName*/) {
   writeLineSettings();
-  readTimeoutMs = ReadTimeoutMs;
+  serial.backend().readTimeoutMs = ReadTimeoutMs;
   writeReadTimeout();
-  portHandle = 1;
-  isOpen = true;
   return 0;
 }
 
-void SerialPort::close() {
-  if (!isOpen) return;
-  portHandle = -1;
-  isOpen = false;
+void closeLocalPort(SerialPort& /*serial*/) {}
+
+int32_t flushLocalInput(SerialPort& serial) {
+  return drainWithOwnTimeout(serial, serial.backend().readTimeoutMs);
 }
 
-int32_t SerialPort::flushInput() {
-  if (!isOpen) {
-    writeDiagnostic("Error during GetCommTimeouts\n");
-    return 4;
-  }
-  const int32_t kept = readTimeoutMs;
-  readTimeoutMs = FlushTimeoutMs;
-  drainInput(*this);
-  readTimeoutMs = kept;
-  return 1;
-}
-
-void SerialPort::write(const uint8_t* data, uint32_t length) {
-  if (!isOpen) {
-    writeDiagnostic("Error during Write-Operation\n");
-    return;
-  }
+bool writeLocalPort(SerialPort& /*serial*/, const uint8_t* data, uint32_t length) {
   recordWrite(data, length);
-  writeDiagnostic("Message sent\n");
   // The controller answers once the command is out.
   enqueue(port.answer, port.answerLength);
   port.answer = nullptr;
   port.answerLength = 0;
+  return true;
 }
 
-ReadOutcome readPortByte(SerialPort& serial, int32_t /*waitMs*/, uint8_t& byte) {
-  if (!serial.isOpen) return ReadOutcome::Failed;
+ReadOutcome readLocalByte(SerialPort& /*serial*/, int32_t /*waitMs*/, uint8_t& byte) {
   ++port.readAttempts;
   if (port.head == port.tail) {
     if (port.babbleWhenEmpty) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class SerialPort;
+
 // Control of the in-memory port that replaces the serial device in the fuzz builds. One port per
 // process (the fuzzer runs one input at a time); nothing is allocated.
 namespace memory_port {
@@ -35,5 +37,7 @@ size_t writtenLength();
 const uint8_t* written();
 // Read attempts since reset, failed ones included.
 size_t readAttempts();
+// The read time-out the port keeps now.
+int32_t readTimeoutMs(const SerialPort& serial);
 
 }  // namespace memory_port

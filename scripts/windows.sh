@@ -252,6 +252,10 @@ step_window() {
   log "the window from the zip, in a clean Wine prefix"
   tests/windows/with-emulator.sh "$build/host/tools/emulator/quorvane-emulator" -- \
     tests/windows/window-test.sh "$work/$name/quorvane.exe" "$build/window-under-wine.png"
+  log "the window from the zip, Com 1 at a remote site (rfc2217:// through ser2net)"
+  tests/windows/with-emulator.sh "$build/host/tools/emulator/quorvane-emulator" --require-line -- \
+    tests/windows/with-ser2net.sh rfc2217 -- \
+    tests/windows/window-test.sh "$work/$name/quorvane.exe" "$build/window-remote-under-wine.png"
 }
 
 for step in "${steps[@]}"; do

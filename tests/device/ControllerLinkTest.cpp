@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/ControllerLink.h"
+#include "device/SerialPortPosix.h"
 #include "device/SupportedVersions.h"
 #include "tests/device/PtyController.h"
 
@@ -76,7 +77,7 @@ class ExchangeTest : public ControllerLinkTest, public testing::WithParamInterfa
 
 TEST_P(ExchangeTest, SendsItsCommandLineAndJudgesTheReply) {
   const ExchangeCase& c = GetParam();
-  if (!c.reply) link.readTimeoutMs = 60;  // silence need not cost the full 500 ms here
+  if (!c.reply) link.backend().readTimeoutMs = 60;  // silence need not cost the full 500 ms here
   ScriptedController controller(pty, {c.reply});
   std::string versionBuffer;
   CaptureStdout();
@@ -226,7 +227,7 @@ TEST_F(ControllerLinkTest, CheckedReadTellsFailedReadsApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    link.readTimeoutMs = c.reply ? 500 : 60;
+    link.backend().readTimeoutMs = c.reply ? 500 : 60;
     ScriptedController controller(pty, {c.reply});
     uint8_t value = 0xAA;
     CaptureStdout();

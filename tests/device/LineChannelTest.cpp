@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device/LineChannel.h"
+#include "device/SerialPortPosix.h"
 #include "tests/device/PtyController.h"
 
 using testing::internal::CaptureStdout;
@@ -43,7 +44,7 @@ class LineFramingTest : public LineChannelTest, public testing::WithParamInterfa
 TEST_P(LineFramingTest, LineEndsAtTheFirstTerminatorWithinTheBuffer) {
   const FramingCase& c = GetParam();
   // Silence is part of most cases; a short time-out keeps them quick.
-  channel.readTimeoutMs = 60;
+  channel.backend().readTimeoutMs = 60;
   pty.sendAndSettle(c.input);
   constexpr int32_t Guard = 8;
   char buffer[64];

@@ -14,7 +14,7 @@
 #include "device/LowLatency.h"
 #include "device/PortOpenFailure.h"
 #include "device/SerialPort.h"
-#include "device/SerialPortBackend.h"
+#include "device/SerialPortPosix.h"
 #include "tests/device/PtyController.h"
 #include "tests/support/FakeDeviceTree.h"
 
@@ -50,7 +50,7 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_FALSE(port.hasTimedOut());
   EXPECT_EQ(openPort(port), OpenReport);
   EXPECT_TRUE(port.isOpen);
-  EXPECT_EQ(port.readTimeoutMs, 500);
+  EXPECT_EQ(port.backend().readTimeoutMs, 500);
 
   termios settings{};
   ASSERT_EQ(tcgetattr(pty.slave, &settings), 0);
@@ -62,7 +62,7 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_EQ(settings.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   // Non-blocking descriptor: every wait is poll's, with a deadline.
-  EXPECT_NE(fcntl(port.portHandle, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(fcntl(port.backend().portHandle, F_GETFL) & O_NONBLOCK, 0);
 }
 
 // A pseudo-terminal, like a driver without the request, refuses it: the line stays as it was and
@@ -192,7 +192,7 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialPort port;
-    port.deviceTreeRoot = noDevices.root.c_str();
+    port.backend().deviceTreeRoot = noDevices.root.c_str();
     CaptureStdout();
     EXPECT_NE(port.open(c.name.c_str()), 0);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(c.error));
@@ -255,7 +255,7 @@ TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
   {
     SerialPort port;
     openPort(port);
-    handle = port.portHandle;
+    handle = port.backend().portHandle;
     ASSERT_GE(fcntl(handle, F_GETFD), 0);
   }
   EXPECT_EQ(fcntl(handle, F_GETFD), -1);
@@ -268,13 +268,13 @@ TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
   SerialPort reopened;
   openPort(reopened);
   port.close();
-  EXPECT_GE(fcntl(reopened.portHandle, F_GETFD), 0);
+  EXPECT_GE(fcntl(reopened.backend().portHandle, F_GETFD), 0);
 }
 
 TEST_F(SerialPortTest, ReadByteTakesEveryByteValueAndTimesOutWithNone) {
   SerialPort port;
   openPort(port);
-  port.readTimeoutMs = 50;
+  port.backend().readTimeoutMs = 50;
   pty.send(std::string("\x00\xff\r", 3));
   const uint8_t expected[] = {0x00, 0xff, '\r'};
   for (uint8_t value : expected) {
@@ -332,7 +332,7 @@ TEST_F(SerialPortTest, FlushDropsWaitingBytesAndRestoresTheReadTimeout) {
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_EQ(pty.pendingInput(), 0);
   EXPECT_TRUE(port.hasTimedOut());
-  EXPECT_EQ(port.readTimeoutMs, 500);
+  EXPECT_EQ(port.backend().readTimeoutMs, 500);
 
   // On a quiet port one empty read ends it, with the flush's short wait, not the port's.
   static std::vector<int> waits;
@@ -354,7 +354,7 @@ TEST_F(SerialPortTest, FlushOfInputThatNeverPausesEndsAtItsByteBound) {
   pty.send(std::string(2 * FlushByteLimit, 'N'));  // a pseudo-terminal holds about 9 K
   EXPECT_NE(port.flushInput(), 0);
   EXPECT_TRUE(port.hasTimedOut());
-  EXPECT_EQ(port.readTimeoutMs, 500);
+  EXPECT_EQ(port.backend().readTimeoutMs, 500);
   // What lay beyond the bound is still there for the reply line, which fails on its own bound.
   EXPECT_EQ(port.readByte(), 'N');
   EXPECT_FALSE(port.hasTimedOut());

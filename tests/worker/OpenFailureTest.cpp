@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "device/SerialPortPosix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/worker/WorkerFixture.h"
@@ -32,14 +33,14 @@ class OpenFailureTest : public WorkerTest {
   void SetUp() override {
     WorkerTest::SetUp();
     ASSERT_FALSE(emptyTree.root.empty());
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.backend().deviceTreeRoot = emptyTree.root.c_str();
     // The search for taken adapters and for ModemManager looks at the system's tree.
     setenv("QUORVANE_DEVICE_ROOT", emptyTree.root.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("QUORVANE_DEVICE_ROOT");
     unsetenv("QUORVANE_COM1");
-    eepromImage.deviceTreeRoot = "/";
+    eepromImage.backend().deviceTreeRoot = "/";
     WorkerTest::TearDown();
   }
   // Runs code on portName and gives what the StatusLine showed.

@@ -223,12 +223,21 @@ ControllerEmulator::PendingReply ControllerEmulator::buildReply(const std::strin
   const EmulatorFaults& faults = config.faults;
   const bool exhausted = faults.silentAfter >= 0 && answeredSinceFaults >= faults.silentAfter;
   if (faults.silent || exhausted) return {};
+  if (config.requireLine && !lineIs4800N81()) return {};
   ++answeredSinceFaults;
   PendingReply reply;
   reply.line = answerCommand(line, config.versionLine, config.eeprom, faults);
   reply.bytes = frameReply(reply.line, faults);
   reply.replied = true;
   return reply;
+}
+
+bool ControllerEmulator::lineIs4800N81() const {
+  // On Linux the master side of a pseudo-terminal reports the settings its slave was given.
+  termios settings{};
+  if (tcgetattr(masterFd, &settings) != 0) return false;
+  return cfgetospeed(&settings) == B4800 && (settings.c_cflag & CSIZE) == CS8 &&
+         (settings.c_cflag & (PARENB | CSTOPB)) == 0;
 }
 
 bool ControllerEmulator::sendBytes(const std::string& bytes, bool paced, int64_t timerNs) {

@@ -27,6 +27,9 @@ struct EmulatorConfig {
   // A USB adapter's latency timer in ms: the bytes to the program are held until it runs out
   // (0: passed on at once).
   int32_t latencyTimerMs = 0;
+  // Answers only while the program's side of the line is set to 4800 8N1, as a real board
+  // seems silent at another speed.
+  bool requireLine = false;
   EmulatorFaults faults;
 
   // A plausible repeater configuration in the first 52 bytes, the rest 0xFF.
@@ -90,6 +93,8 @@ class ControllerEmulator {
   bool writeByteRun(const char* data, size_t count);
   // Sleeps until the monotonic deadline (nanoseconds); false when woken to stop.
   bool sleepUntil(int64_t deadlineNs);
+  // The line settings of the program's side, read through the master, are 4800 8N1.
+  bool lineIs4800N81() const;
   bool openLine();
   void closeLine();
   void releaseExclusiveUse();

@@ -26,6 +26,7 @@ constexpr const char* Usage =
     "  --paced                both directions at the wire speed of 4800 baud\n"
     "  --latency-timer MS     hold the bytes to the program until a USB adapter's latency\n"
     "                         timer of MS ms runs out (16 is the FTDI default)\n"
+    "  --require-line         answer only while the line is set to 4800 8N1\n"
     "  --silent-after N       answer N commands, then nothing\n"
     "  --error-address AA     answer ERROR for reads and writes of hex address AA (repeatable)\n"
     "  --no-hex               read replies without hex digits (\"?AA=--\")\n"
@@ -86,6 +87,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
         std::fprintf(stderr, "--latency-timer needs a time of 0 to 1000 ms, not %s\n", value);
         return false;
       }
+    } else if (option == "--require-line") {
+      config.requireLine = true;
     } else if (option == "--silent-after") {
       if (!parseCount(value, config.faults.silentAfter)) {
         std::fprintf(stderr, "--silent-after needs a count, not %s\n", value);
