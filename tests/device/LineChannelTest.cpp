@@ -187,7 +187,7 @@ TEST_F(LineChannelTest, AnLfLateBehindItsCrIsNotTakenForTheNextReply) {
       {"no CR before: an LF is an empty line", "OK\n", "\nERROR\r\n", 0, ""},
       {"LF in time: the next LF is an empty line", "OK\r\n", "\nERROR\r\n", 0, ""},
   };
-  channel.readTimeoutMs = 60;
+  channel.backend().readTimeoutMs = 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pty.sendAndSettle(c.first);

@@ -145,9 +145,9 @@ TEST_F(OpenFailureTest, ATakenAdapterIsNamedWhereComOneFindsNone) {
     FakeDeviceTree machine;
     c.plugIn(machine);
     setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
-    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
+    eepromImage.backend().deviceTreeRoot = "/";  // the system's tree, which the variable moved
     EXPECT_EQ(shownOn(c.portName, JobCode::Receive), std::vector<std::string>{c.line});
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.backend().deviceTreeRoot = emptyTree.root.c_str();
     expectReceiveWorks();
   }
 }
