@@ -19,7 +19,7 @@ struct Output {
 extern Output output;
 
 // Keeps standard output for the results and sends what the core writes there (line settings,
-// "Message sent" per command) to /dev/null, or to standard error with showDiagnostics.
+// "Message sent" per command) to the null device, or to standard error with showDiagnostics.
 void separateDiagnostics(bool showDiagnostics);
 
 // One line on the results; one line on the messages.

@@ -1,7 +1,6 @@
 #include "cli/Progress.h"
 
-#include <unistd.h>
-
+#include "cli/Console.h"
 #include "cli/Output.h"
 
 namespace {
@@ -10,7 +9,7 @@ constexpr int32_t BarWidth = 30;
 
 }  // namespace
 
-Progress::Progress(bool wanted) : enabled(wanted && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(bool wanted) : enabled(wanted && standardErrorIsTerminal()) {}
 
 void Progress::begin(int32_t count) {
   if (!enabled) return;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "cli/Output.h"
 
 namespace {
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   }
 
   separateDiagnostics(diagnostics);
+  prepareConsole(output.results, output.messages);
   if (ports->parsed()) return showPorts();
   if (show->parsed()) {
     if (keys) return showKeys();
