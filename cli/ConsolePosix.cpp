@@ -7,4 +7,6 @@ const char* const NullDevice = "/dev/null";
 
 void prepareConsole(std::FILE*, std::FILE*) {}
 
-bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool standardErrorIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}

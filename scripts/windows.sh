@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows release, built and tested on Linux: MinGW-w64 cross-build against a Qt for Windows
-# built once from Debian's qt6-base source, tests under Wine, and the zip for Windows users in
-# build/windows/.
-#   scripts/windows.sh                 everything: qt, build, test, package, window
+# built once from Debian's qt6-base source, tests under Wine, and the zip and the installer for
+# Windows users in build/windows/.
+#   scripts/windows.sh                 everything: qt, build, test, package, window, installer
 #   scripts/windows.sh build test ...  only the steps named
 # QUORVANE_CACHE_DIR (default ~/.cache/quorvane) keeps the Windows Qt and GoogleTest between runs;
 # they are rebuilt when the Qt version, their options or the toolchain change.
@@ -17,10 +17,10 @@ jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(qt build test package window)
+[ ${#steps[@]} -gt 0 ] || steps=(qt build test package window installer)
 
 scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xdotool xclip zip unzip \
-  imagemagick
+  imagemagick icoutils nsis
 
 log() { echo "=== windows: $*"; }
 
@@ -170,11 +170,18 @@ step_build() {
   cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVANE_BUILD_UI=OFF -DQUORVANE_BUILD_TESTS=OFF > /dev/null
   cmake --build "$build/host" -j "$jobs" --target quorvane-emulator > /dev/null
+  # CLI11 is headers and a CMake file alone: the host's copy serves Windows as it is, from a
+  # prefix of its own, since the cross build takes no package from the host's /usr.
+  local cli11=$build/cli11
+  rm -rf "$cli11"
+  mkdir -p "$cli11/include" "$cli11/share/cmake"
+  cp -r /usr/include/CLI "$cli11/include/"
+  cp -r /usr/share/cmake/CLI11 "$cli11/share/cmake/"
   # Test discovery runs the test programs under Wine.
   use_wine_prefix "$build/wine"
   log "cross-building for Windows"
   cmake -S . -B "$build/cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$cli11" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQUORVANE_HOST_EMULATOR="$build/host/tools/emulator/quorvane-emulator" \
     -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" > "$build/cross.configure.log" || { cat "$build/cross.configure.log"; exit 1; }
