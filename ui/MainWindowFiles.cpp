@@ -3,6 +3,9 @@
 #include <QFileDialog>
 
 #include "ui/MainWindow.h"
+#ifdef _WIN32
+#include "ui/SaveDialogWindows.h"
+#endif
 
 namespace {
 
@@ -37,6 +40,9 @@ QFileDialog* MainWindow::buildFileDialog() {
 
 // The one dialog of the run starts from the last chosen name and filter.
 bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
+#ifdef _WIN32
+  if (kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
+#endif
   if (!fileDialog) fileDialog = buildFileDialog();
   const bool save = kind == FileDialogKind::Save;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -4,7 +4,8 @@
 #   -DOUTFILE=<installer.exe> windows/quorvane.nsi
 # FILES defines the macros InstallFiles and RemoveFiles: the stage's files one by one, so that
 # uninstalling removes exactly what was installed and nothing the user put beside it.
-Unicode true
+# 64-bit like the programs it installs (and so it runs where only 64-bit Windows programs run).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
