@@ -251,6 +251,10 @@ add_licenses() {
       gsub("@GCC_VERSION@", gcc); gsub("@GCC_PACKAGE@", gcc_package)
       gsub("@MINGW_VERSION@", mingw); gsub("@MINGW_PACKAGE@", mingw_package); print }
   ' windows/NOTICES.txt > "$build/NOTICES.txt"
+  if grep -n '@[A-Z_]*@' "$build/NOTICES.txt"; then
+    echo "NOTICES.txt: a placeholder was left unfilled" >&2
+    exit 1
+  fi
   add_text "$build/NOTICES.txt" "$into/NOTICES.txt"
 }
 
