@@ -72,8 +72,8 @@ wine "$uninstaller" /S < /dev/null > /dev/null 2>&1 || fail "the silent uninstal
 # The uninstaller runs on from a copy of itself: wait for its work to show.
 gone() { [ ! -e "$instdir/uninstall.exe" ] && [ -z "$(registered DisplayName)" ]; }
 eventually gone || fail "the uninstaller did not finish within 60 s"
-left=$(cd "$instdir" && find . -mindepth 1 | sort | xargs)
-[ "$left" = ./mine.eep ] || fail "left in $instdir: $left"
+left=$(cd "$instdir" 2> /dev/null && find . -mindepth 1 | sort | xargs)
+[ "$left" = ./mine.eep ] || fail "left in $instdir: ${left:-nothing, not even mine.eep}"
 [ ! -e "$menu/Quorvane.lnk" ] || fail "the Start menu entry is still there"
 wine reg query "$key" < /dev/null > /dev/null 2>&1 && fail "the registration is still there"
 [ "$(cat "$history/board.txt")" = kept ] || fail "the uninstaller touched the board history"
