@@ -228,7 +228,7 @@ add_with_dlls() {
 # A text file for Windows users: CR LF line ends.
 add_text() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
 
-# The debian package a file of this machine comes from, and its version.
+# The Debian package a file of this machine comes from, and its version.
 package_of() { dpkg -S "$(readlink -f "$1")" | cut -d: -f1 | head -1; }
 package_version() { dpkg-query -W -f='${Version}' "$1"; }
 
