@@ -20,8 +20,8 @@ jobs=${JOBS:-$(nproc)}
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(qt build test package window installer installed)
 
-scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xdotool xclip zip unzip \
-  imagemagick icoutils nsis
+scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xdotool xclip x11-utils zip \
+  unzip imagemagick icoutils nsis
 
 log() { echo "=== windows: $*"; }
 

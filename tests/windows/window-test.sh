@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X screen, driven as a user drives it: the start-up
-# title, Serial > Receive through the menu against the emulator on COM1 (the form fills, the title
+# title and icon, Serial > Receive through the menu against the emulator on COM1 (the form fills, the title
 # shows the board's version), File > Save as through Windows' own dialog, Escape ends the program
 # with exit code 0. Run it through
 # with-emulator.sh, in a Wine prefix whose COM1 that script points at the emulator:
@@ -64,6 +64,10 @@ startup="Quorvane for AVR-SW-Version  2.2.0, 2.2.1, 2.2.2, 2.2.3, 2.3.0, 2.3.1"
 eventually xdotool search --name "^Quorvane" || fail "no window appeared"
 window=$(xdotool search --name "^Quorvane" | head -1)
 eventually title_is "$startup" || fail "start-up title is \"$(title)\""
+# The window shows the program's icon (Wine hands it to X): the controller box's green, 0xff3fae8c
+# as ARGB, is in it; Windows' default program icon has none.
+xprop -id "$window" -f _NET_WM_ICON 32c -notype _NET_WM_ICON | tr ',' '\n' | grep -qx ' *4282363532' \
+  || fail "the window does not show the program's icon"
 xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
 sleep 1
 
