@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X screen, driven as a user drives it: the start-up
-# title and icon, Serial > Receive through the menu against the emulator on COM1 (the form fills, the title
-# shows the board's version), File > Save as through Windows' own dialog, Escape ends the program
-# with exit code 0. Run it through
-# with-emulator.sh, in a Wine prefix whose COM1 that script points at the emulator:
+# title and icon, Serial > Receive through the menu against the emulator on COM1 (the form fills,
+# the title shows the board's version), File > Save as through Windows' own dialog, Escape ends
+# the program with exit code 0. Run it through with-emulator.sh, in a Wine prefix whose COM1 that
+# script points at the emulator:
 #   with-emulator.sh EMULATOR -- window-test.sh QUORVANE_EXE SCREENSHOT
 set -euo pipefail
 exe=$1
