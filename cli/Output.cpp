@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "cli/Console.h"
+
 Output output;
 
 void separateDiagnostics(bool showDiagnostics) {
@@ -14,7 +16,7 @@ void separateDiagnostics(bool showDiagnostics) {
     ::close(resultFd);
     return;
   }
-  const int target = showDiagnostics ? ::dup(STDERR_FILENO) : ::open("/dev/null", O_WRONLY);
+  const int target = showDiagnostics ? ::dup(STDERR_FILENO) : ::open(NullDevice, O_WRONLY);
   const bool redirected = target >= 0 && ::dup2(target, STDOUT_FILENO) >= 0;
   if (target >= 0) ::close(target);
   if (!redirected) {

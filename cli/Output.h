@@ -20,7 +20,7 @@ struct Output {
 extern Output output;
 
 // Keeps standard output for the results and sends what the core writes there (line settings,
-// "Message sent" per command) to /dev/null, or to standard error with showDiagnostics.
+// "Message sent" per command) to the null device, or to standard error with showDiagnostics.
 void separateDiagnostics(bool showDiagnostics);
 
 // While it lives, what the core writes to standard error itself (the file reader's and writer's

@@ -1,7 +1,6 @@
 #include "cli/Progress.h"
 
-#include <unistd.h>
-
+#include "cli/Console.h"
 #include "cli/Output.h"
 
 namespace {
@@ -11,7 +10,7 @@ constexpr int32_t BarWidth = 30;
 }  // namespace
 
 Progress::Progress(ProgressBar bar)
-    : enabled(bar == ProgressBar::Shown && ::isatty(STDERR_FILENO) == 1) {}
+    : enabled(bar == ProgressBar::Shown && standardErrorIsTerminal()) {}
 
 void Progress::begin(int32_t count) {
   if (!enabled) return;

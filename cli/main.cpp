@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
+#include "cli/Console.h"
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   }
 
   separateDiagnostics(diagnostics);
+  prepareConsole(output.results, output.messages);
   for (const Subcommand& subcommand : subcommands) {
     if (subcommand.command->parsed()) return subcommand.run();
   }

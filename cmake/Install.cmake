@@ -10,7 +10,7 @@ set(quorvane_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(quorvane_generated ${PROJECT_BINARY_DIR}/packaging)
 
 set(quorvane_programs)
-foreach(program quorvane-emulator quorvane quorvane-cli)  # the Windows build has the window alone
+foreach(program quorvane-emulator quorvane quorvane-cli)
   if(TARGET ${program})
     list(APPEND quorvane_programs ${program})
   endif()

@@ -25,10 +25,16 @@ for program in "${programs[@]}"; do
   [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
 done
 
+# The license: the copyright file and the AppStream file both say GPL-3.0-or-later.
+grep -qx 'License: GPL-3.0-or-later' "$root/usr/share/doc/quorvane/copyright" \
+  || fail "the copyright file does not give GPL-3.0-or-later"
+
 app=org.quorvane.quorvane
 desktop=$root/usr/share/applications/$app.desktop
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/$app.metainfo.xml" || fail "the AppStream file names another license"
 [ "$(sed -n 's/^Exec=//p' "$desktop")" = quorvane ] || fail "the menu entry does not start quorvane"
 [ "$(sed -n 's/^Icon=//p' "$desktop")" = $app ] || fail "the menu entry names another icon"
 for size in 16 22 24 32 48 64 128 256; do

@@ -39,4 +39,4 @@ run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh
 run_build tsan -L threads -- -DQUORVANE_SANITIZE=thread
 scripts/format-check.sh
-scripts/windows.sh  # the Windows release: cross-built, tested under Wine, packed as a zip
+scripts/windows.sh  # the Windows release: cross-built, tested under Wine, the zip and the installer

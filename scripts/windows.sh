@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows release, built and tested on Linux: MinGW-w64 cross-build against a Qt for Windows
-# built once from Debian's qt6-base source, tests under Wine, and the zip for Windows users in
-# build/windows/.
-#   scripts/windows.sh                 everything: qt, build, test, package, window
+# built once from Debian's qt6-base source, tests under Wine, and the zip and the installer for
+# Windows users in build/windows/.
+#   scripts/windows.sh                 everything: qt, build, test, package, window, installer,
+#                                      installed
 #   scripts/windows.sh build test ...  only the steps named
 # QUORVANE_CACHE_DIR (default ~/.cache/quorvane) keeps the Windows Qt and GoogleTest between runs;
 # they are rebuilt when the Qt version, their options or the toolchain change.
@@ -13,14 +14,14 @@ root=$PWD
 cache=${QUORVANE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
 build=$root/build/windows
 toolchain=$root/cmake/mingw-w64.cmake
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 ((jobs > 8)) && jobs=8
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(qt build test package window)
+[ ${#steps[@]} -gt 0 ] || steps=(qt build test package window installer installed)
 
-scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xdotool xclip zip unzip \
-  imagemagick
+scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xdotool xclip x11-utils zip \
+  unzip imagemagick icoutils nsis
 
 log() { echo "=== windows: $*"; }
 
@@ -170,11 +171,18 @@ step_build() {
   cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVANE_BUILD_UI=OFF -DQUORVANE_BUILD_TESTS=OFF > /dev/null
   cmake --build "$build/host" -j "$jobs" --target quorvane-emulator > /dev/null
+  # CLI11 is headers and a CMake file alone: the host's copy serves Windows as it is, from a
+  # prefix of its own, since the cross build takes no package from the host's /usr.
+  local cli11=$build/cli11
+  rm -rf "$cli11"
+  mkdir -p "$cli11/include" "$cli11/share/cmake"
+  cp -r /usr/include/CLI "$cli11/include/"
+  cp -r /usr/share/cmake/CLI11 "$cli11/share/cmake/"
   # Test discovery runs the test programs under Wine.
   use_wine_prefix "$build/wine"
   log "cross-building for Windows"
   cmake -S . -B "$build/cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$cli11" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQUORVANE_HOST_EMULATOR="$build/host/tools/emulator/quorvane-emulator" \
     -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" > "$build/cross.configure.log" || { cat "$build/cross.configure.log"; exit 1; }
@@ -217,6 +225,39 @@ add_with_dlls() {
   done
 }
 
+# A text file for Windows users: CR LF line ends.
+add_text() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
+
+# The Debian package a file of this machine comes from, and its version.
+package_of() { dpkg -S "$(readlink -f "$1")" | cut -d: -f1 | head -1; }
+package_version() { dpkg-query -W -f='${Version}' "$1"; }
+
+# Our license, and the notices and licenses of what the release carries besides our programs.
+add_licenses() {
+  local into=$1 gcc_package mingw_package options
+  gcc_package=$(package_of "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+  mingw_package=$(package_of "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+  options=$(printf '    %s\n' -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${qt_options[@]}")
+  mkdir -p "$into/licenses"
+  add_text LICENSE "$into/LICENSE.txt"
+  add_text /usr/share/common-licenses/LGPL-3 "$into/licenses/LGPL-3.0.txt"
+  add_text "/usr/share/doc/$gcc_package/copyright" "$into/licenses/gcc-runtime.txt"
+  add_text "/usr/share/doc/$mingw_package/copyright" "$into/licenses/mingw-w64.txt"
+  OPTIONS=$options awk -v version="$(version)" -v qt="$qt_version" -v qt_upstream="${qt_version%%+*}" \
+    -v gcc="$(package_version "$gcc_package")" -v gcc_package="$gcc_package" \
+    -v mingw="$(package_version "$mingw_package")" -v mingw_package="$mingw_package" '
+    $0 == "@QT_OPTIONS@" { printf "%s", ENVIRON["OPTIONS"]; next }
+    { gsub("@VERSION@", version); gsub("@QT_VERSION@", qt); gsub("@QT_VERSION_UPSTREAM@", qt_upstream)
+      gsub("@GCC_VERSION@", gcc); gsub("@GCC_PACKAGE@", gcc_package)
+      gsub("@MINGW_VERSION@", mingw); gsub("@MINGW_PACKAGE@", mingw_package); print }
+  ' windows/NOTICES.txt > "$build/NOTICES.txt"
+  if grep -n '@[A-Z_]*@' "$build/NOTICES.txt"; then
+    echo "NOTICES.txt: a placeholder was left unfilled" >&2
+    exit 1
+  fi
+  add_text "$build/NOTICES.txt" "$into/NOTICES.txt"
+}
+
 step_package() {
   local name
   name=$(zip_name)
@@ -224,10 +265,12 @@ step_package() {
   log "packing $name.zip"
   rm -rf "$build/package" "$build/$name.zip"
   add_with_dlls "$build/cross/ui/quorvane.exe" "$stage"
+  add_with_dlls "$build/cross/cli/quorvane-cli.exe" "$stage"
   # Plugins are loaded, not imported: the platform (the window itself) and the native style.
   add_with_dlls "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms"
   add_with_dlls "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles"
-  sed 's/$/\r/' windows/README.txt > "$stage/README.txt"
+  add_text windows/README.txt "$stage/README.txt"
+  add_licenses "$stage"
   (cd "$build/package" && zip -q -r -9 "$build/$name.zip" "$name")
   local bytes
   bytes=$(stat -c %s "$build/$name.zip")
@@ -258,6 +301,65 @@ step_window() {
     tests/windows/window-test.sh "$work/$name/quorvane.exe" "$build/window-remote-under-wine.png"
 }
 
+# --- the installer ---------------------------------------------------------------------------
+
+installer_name() { echo "quorvane-$(version)-windows-x64-setup.exe"; }
+
+# A folder of the stage as the installer names it below $INSTDIR: "./platforms" is "\platforms".
+below_instdir() { local dir=${1#.}; echo "\$INSTDIR${dir//\//\\}"; }
+
+# The NSIS macros InstallFiles and RemoveFiles: the stage's files one by one.
+nsis_files() {
+  local stage=$1 dir file
+  echo '!macro InstallFiles'
+  while read -r dir; do
+    echo "  SetOutPath \"$(below_instdir "$dir")\""
+    while read -r file; do
+      echo "  File \"$stage/${file#./}\""
+    done < <(cd "$stage" && find "$dir" -mindepth 1 -maxdepth 1 -type f | sort)
+  done < <(cd "$stage" && find . -type d | sort)
+  echo '!macroend'
+  echo '!macro RemoveFiles'
+  while read -r file; do
+    echo "  Delete \"$(below_instdir "$file")\""
+  done < <(cd "$stage" && find . -type f | sort)
+  while read -r dir; do
+    echo "  RMDir \"$(below_instdir "$dir")\""
+  done < <(cd "$stage" && find . -mindepth 1 -type d | sort -r)
+  echo '!macroend'
+}
+
+# The per-user installer, from the same files as the zip.
+step_installer() {
+  local name stage bytes
+  name=$(installer_name)
+  stage=$build/package/$(zip_name)
+  [ -d "$stage" ] || step_package
+  log "building $name"
+  nsis_files "$stage" > "$build/installer-files.nsh"
+  makensis -V2 -DVERSION="$(version)" -DSTAGE="$stage" -DFILES="$build/installer-files.nsh" \
+    -DICON="$build/cross/windows/quorvane.ico" -DOUTFILE="$build/$name" windows/quorvane.nsi
+  bytes=$(stat -c %s "$build/$name")
+  log "$build/$name: $((bytes / 1000)) kB"
+  if ((bytes > 9000000)); then
+    echo "the installer has grown above 9 MB: check what went in" >&2
+    exit 1
+  fi
+}
+
+# The installer as a user runs it: a silent install into a clean Wine prefix, the programs
+# started from where it put them, a silent uninstall.
+step_installed() {
+  local work=$build/install-test
+  [ -f "$build/$(installer_name)" ] || step_installer
+  rm -rf "$work"
+  mkdir -p "$work"
+  make_wine_prefix "$work/prefix"
+  log "the installer in a clean Wine prefix"
+  tests/windows/install-test.sh "$build/$(installer_name)" \
+    "$build/host/tools/emulator/quorvane-emulator" "$work"
+}
+
 for step in "${steps[@]}"; do
   case $step in
     qt) step_qt ;;
@@ -265,6 +367,11 @@ for step in "${steps[@]}"; do
     test) step_test ;;
     package) step_package ;;
     window) step_window ;;
-    *) echo "unknown step: $step (qt, build, test, package, window)" >&2; exit 2 ;;
+    installer) step_installer ;;
+    installed) step_installed ;;
+    *)
+      echo "unknown step: $step (qt, build, test, package, window, installer, installed)" >&2
+      exit 2
+      ;;
   esac
 done

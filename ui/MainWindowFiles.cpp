@@ -5,6 +5,9 @@
 #include <QUrl>
 
 #include "ui/MainWindow.h"
+#ifdef _WIN32
+#include "ui/SaveDialogWindows.h"
+#endif
 
 namespace {
 
@@ -51,6 +54,9 @@ QFileDialog* MainWindow::buildFileDialog() {
 
 // The one dialog of the run starts from the last chosen name and filter.
 bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
+#ifdef _WIN32
+  if (kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
+#endif
   if (!fileDialog) fileDialog = buildFileDialog();
   offerHistoryFolder(*fileDialog, session.historyFolder());
   const bool save = kind == FileDialogKind::Save;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X screen, driven as a user drives it: the start-up
-# title, Serial > Receive through the menu against the emulator on COM1 (the form fills, the title
-# shows the board's version), Escape ends the program with exit code 0. Run it through
-# with-emulator.sh, in a Wine prefix whose COM1 that script points at the emulator:
+# title and icon, Serial > Receive through the menu against the emulator on COM1 (the form fills,
+# the title shows the board's version), File > Save as through Windows' own dialog, Escape ends
+# the program with exit code 0. Run it through with-emulator.sh, in a Wine prefix whose COM1 that
+# script points at the emulator:
 #   with-emulator.sh EMULATOR -- window-test.sh QUORVANE_EXE SCREENSHOT
 set -euo pipefail
 exe=$1
@@ -63,6 +64,10 @@ startup="Quorvane for AVR-SW-Version  2.2.0, 2.2.1, 2.2.2, 2.2.3, 2.3.0, 2.3.1"
 eventually xdotool search --name "^Quorvane" || fail "no window appeared"
 window=$(xdotool search --name "^Quorvane" | head -1)
 eventually title_is "$startup" || fail "start-up title is \"$(title)\""
+# The window shows the program's icon (Wine hands it to X): the controller box's green, 0xff3fae8c
+# as ARGB, is in it; Windows' default program icon has none.
+xprop -id "$window" -f _NET_WM_ICON 32c -notype _NET_WM_ICON | tr ',' '\n' | grep -qx ' *4282363532' \
+  || fail "the window does not show the program's icon"
 xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
 sleep 1
 
@@ -80,6 +85,39 @@ eventually title_is "Quorvane VERSION 2.3.1" || fail "title after Receive is \"$
 eventually text_is 1800 || fail "first field shows \"$(focused_text)\" after Receive"
 import -window root "$screenshot"
 
+# File > Save as through Windows' own dialog, the name typed into its name field: "settings" is
+# written as "settings", "settings.eep" as "settings.eep".
+saved=$work/saved
+mkdir -p "$saved"
+dialog_is_open() { xdotool search --onlyvisible --name '^(Save( As)?)?$' > /dev/null; }
+save_as() {
+  for key in alt Down Down Return; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.3
+  done
+  eventually dialog_is_open || fail "File > Save as opened no dialog"
+  sleep 1
+}
+# Wine's name field takes no Ctrl+A: its text is selected from its end.
+clear_name() { xdotool key --clearmodifiers End shift+Home Delete; }
+save_as
+clear_name
+xdotool type --delay 20 "$(winepath -w "$saved/settings" 2> /dev/null)"
+xdotool key Return
+eventually test -f "$saved/settings" || fail "Save as \"settings\" wrote: $(ls "$saved")"
+# The second dialog starts in that folder with that name: accepted as it is, it writes it again.
+rm "$saved/settings"
+save_as
+xdotool key Return
+eventually test -f "$saved/settings" || fail "Save as from the last name wrote: $(ls "$saved")"
+save_as
+clear_name
+xdotool type --delay 20 "$(winepath -w "$saved/settings.eep" 2> /dev/null)"
+xdotool key Return
+eventually test -f "$saved/settings.eep" || fail "Save as \"settings.eep\" wrote: $(ls "$saved")"
+[ "$(ls "$saved" | xargs)" = "settings settings.eep" ] || fail "Save as wrote: $(ls "$saved")"
+cmp -s "$saved/settings" "$saved/settings.eep" || fail "the two saved files differ"
+
 xdotool key Escape
 for _ in $(seq 100); do
   kill -0 "$program" 2> /dev/null || break
@@ -89,4 +127,4 @@ kill -0 "$program" 2> /dev/null && fail "the program is still running 10 s after
 status=0
 wait "$program" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/stdout" >&2; fail "exit code $status after Escape"; }
-echo "window test: start-up title, Receive through the menu, form filled, Escape exits 0"
+echo "window test: start-up title, Receive through the menu, form filled, Save as, Escape exits 0"
