@@ -14,6 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// SIO_TCP_SET_ACK_FREQUENCY of mstcpip.h, which does not build on its own.
+constexpr DWORD SetAckFrequency = _WSAIOW(IOC_VENDOR, 23);
+
 // Winsock is started once for the process and left running until it ends.
 bool startWinsock() {
   static const bool started = [] {
@@ -121,6 +124,13 @@ SOCKET connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketE
   // One command line is a few bytes; Nagle's wait for more would cost a round trip each.
   BOOL on = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  // Every segment acknowledged at once: a server that sends a reply byte by byte under Nagle's
+  // algorithm waits for each ACK, which Windows holds back for up to 200 ms. Where the system
+  // does not offer it, nothing changes.
+  DWORD everySegment = 1;
+  DWORD returned = 0;
+  WSAIoctl(socket, SetAckFrequency, &everySegment, sizeof everySegment, nullptr, 0, &returned,
+           nullptr, nullptr);
   return socket;
 }
 
