@@ -66,8 +66,10 @@ window=$(xdotool search --name "^Quorvane" | head -1)
 eventually title_is "$startup" || fail "start-up title is \"$(title)\""
 # The window shows the program's icon (Wine hands it to X): the controller box's green, 0xff3fae8c
 # as ARGB, is in it; Windows' default program icon has none.
-xprop -id "$window" -f _NET_WM_ICON 32c -notype _NET_WM_ICON | tr ',' '\n' | grep -qx ' *4282363532' \
-  || fail "the window does not show the program's icon"
+shows_icon() {
+  xprop -id "$window" -f _NET_WM_ICON 32c -notype _NET_WM_ICON | tr ',' '\n' | grep -qx ' *4282363532'
+}
+eventually shows_icon || fail "the window does not show the program's icon"
 xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
 sleep 1
 
