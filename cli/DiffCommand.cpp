@@ -54,7 +54,8 @@ Subcommand setupDiff(CLI::App& app, const Settings& settings) {
       "diff", "The parameters in which two configurations differ; exit 1 when some do");
   options->fileOption = diff->add_option("files", options->files, ".eep files to compare");
   options->portOption = diff->add_option("-p,--port", options->ports,
-                                         std::string("A board in place of a file: ") + PortHelp);
+                                         std::string("A board in place of a file: ") + PortHelp)
+                            ->check(portNameCheck());
   // Each --port takes one port, never the next operand.
   options->portOption->allow_extra_args(false);
   return {diff, [diff, options, &settings] { return runDiff(*diff, *options, settings); }};

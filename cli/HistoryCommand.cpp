@@ -309,11 +309,14 @@ Subcommand setupHistory(CLI::App& app, const Settings& settings) {
                                                   "Another record's number, or a .eep file");
   options->diff
       ->add_option("-p,--port", options->port, std::string("A board to compare with: ") + PortHelp)
+      ->check(portNameCheck())
       ->excludes(second);
   options->restore = history->add_subcommand(
       "restore", "Sends a record to the board, as send sends a file, then resets it");
   options->restore->add_option("ref", options->ref, refHelp)->required();
-  options->restore->add_option("-p,--port", options->port, PortHelp)->required();
+  options->restore->add_option("-p,--port", options->port, PortHelp)
+      ->check(portNameCheck())
+      ->required();
   options->restore->add_flag("--all", options->all,
                              "Write every byte, without reading the board first");
   options->restore->add_flag("--verify", options->verify,

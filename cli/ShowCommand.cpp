@@ -48,7 +48,8 @@ Subcommand setupShow(CLI::App& app, const Settings& settings) {
   CLI::App* show = app.add_subcommand("show", "Every parameter of a file or a board, by its label");
   show->add_option("file", options->file, ".eep file to show");
   show->add_option("-p,--port", options->port,
-                   std::string("Show the board on this port: ") + PortHelp);
+                   std::string("Show the board on this port: ") + PortHelp)
+      ->check(portNameCheck());
   show->add_flag("--json", options->json, "One JSON object with stable keys");
   show->add_flag("--keys", options->keys, "The keys that set takes, with their allowed values");
   return {show, [options, &settings] { return runShow(*options, settings); }};

@@ -27,15 +27,26 @@ int32_t filterIndexOf(const QString& chosen) {
 }
 
 // The board history among the dialog's places once it exists, so that the configurations kept of
-// each board are a click away. A platform's own dialog may keep to its own places.
-void offerHistoryFolder(QFileDialog& dialog, const std::string& folder) {
+// each board are a click away. A platform's own dialog may keep to its own places. Returns the
+// place when it was added, for withdrawHistoryFolder.
+QUrl offerHistoryFolder(QFileDialog& dialog, const std::string& folder) {
   const QString path = QFile::decodeName(folder.c_str());
-  if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return {};
   const QUrl place = QUrl::fromLocalFile(path);
   QList<QUrl> places = dialog.sidebarUrls();
-  if (places.contains(place)) return;
+  if (places.contains(place)) return {};
   places << place;
   dialog.setSidebarUrls(places);
+  return place;
+}
+
+// Qt stores the dialog's places in the user's settings when the dialog goes, for every program
+// that uses its dialog; the history folder of one run (the demo's, $QUORVANE_HISTORY_DIR) would
+// stay there for good, one more each time it changes. It is offered anew on every use instead.
+void withdrawHistoryFolder(QFileDialog& dialog, const QUrl& place) {
+  if (place.isEmpty()) return;
+  QList<QUrl> places = dialog.sidebarUrls();
+  if (places.removeAll(place) > 0) dialog.setSidebarUrls(places);
 }
 
 }  // namespace
@@ -58,14 +69,16 @@ bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
   if (kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
 #endif
   if (!fileDialog) fileDialog = buildFileDialog();
-  offerHistoryFolder(*fileDialog, session.historyFolder());
+  const QUrl offered = offerHistoryFolder(*fileDialog, session.historyFolder());
   const bool save = kind == FileDialogKind::Save;
   fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   fileDialog->setDefaultSuffix(QString());  // the name is used exactly as chosen
   fileDialog->selectNameFilter(qtFilter(FileFilters[choice.filter]));
   if (!choice.name.empty()) fileDialog->selectFile(QFile::decodeName(choice.name.c_str()));
-  if (fileDialog->exec() != QDialog::Accepted) return false;
+  const bool accepted = fileDialog->exec() == QDialog::Accepted;
+  withdrawHistoryFolder(*fileDialog, offered);
+  if (!accepted) return false;
   const QStringList chosen = fileDialog->selectedFiles();
   if (chosen.isEmpty()) return false;
   choice.name = QFile::encodeName(chosen.first()).toStdString();

@@ -155,6 +155,30 @@ TEST_F(BoardCommandsTest, APortThatDoesNotOpenExitsOneWithTheWindowsLine) {
   }
 }
 
+// Outside Windows a COM name beyond COM4, or not in capitals, would be taken for a file of that
+// name and fail as a missing adapter; every option that takes a port refuses it as usage.
+TEST_F(BoardCommandsTest, AComNameThatIsNoneOfTheFourIsAUsageError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"version", "--port", "COM5"},
+      {"receive", "--port", "com1", "-o", folder + "/x.eep"},
+      {"show", "--port", "COM0"},
+      {"diff", folder + "/x.eep", "--port", "COM12"},
+      {"history", "diff", "1", "--port", "cOm2"},
+      {"history", "restore", "1", "--port", "COM9"},
+  };
+  for (const auto& arguments : cases) {
+    const std::string& name = arguments[arguments[0] == "receive" ? 2 : arguments.size() - 1];
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 2) << name;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+              "--port: " + name +
+                  " is not a port: COM1 to COM4 as the window maps them, or a "
+                  "device path\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+}
+
 TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {
   // An FTDI adapter with its tty, and a CH340 that brltty's rule took; the phantom UARTs.
   FakeDeviceTree machine;

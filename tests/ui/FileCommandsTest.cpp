@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -257,6 +258,21 @@ void FileCommandsTest::historyFolderIsAmongThePlacesOnceItExists() {
   window->command(CommandId::SaveAs);
   QVERIFY(!before.contains(QUrl::fromLocalFile(history)));
   QCOMPARE(after, before + QList<QUrl>{QUrl::fromLocalFile(history)});
+
+  // Offered on every use, never stored among the places Qt keeps for the user's dialogs.
+  QList<QUrl> again;
+  onFileDialog([&](QFileDialog* dialog) {
+    again = dialog->sidebarUrls();
+    dialog->reject();
+  });
+  window->command(CommandId::Open);
+  QCOMPARE(again, after);
+  delete window;
+  window = nullptr;
+  QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QStringList stored = qtSettings.value("FileDialog/shortcuts").toStringList();
+  QVERIFY(!stored.isEmpty());  // the dialog did store its places
+  QVERIFY(!stored.contains(QUrl::fromLocalFile(history).toString()));
 }
 
 QTEST_MAIN(FileCommandsTest)
