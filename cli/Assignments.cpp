@@ -97,7 +97,12 @@ bool applyAssignments(const std::vector<std::string>& assignments, EepromImage& 
     }
     const std::string value = assignment.substr(equals + 1);
     if (!assign(*control, value, nullptr)) {
-      error = key + "=" + value + " refused: " + key + " takes " + allowedValues(key);
+      // A text with a character the board cannot store says so: an umlaut's two bytes would
+      // otherwise read as a length the user did not type.
+      const bool foreign = control->kind == FormControl::Kind::Field &&
+                           control->row->kind == ParameterKind::Chars && !isPrintableAscii(value);
+      error = key + "=" + value + " refused: " + key + " takes " +
+              (foreign ? "printable ASCII characters only (no umlauts)" : allowedValues(key));
       return false;
     }
     checked.emplace_back(control, value);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli against the controller emulator: the program runs as a process on the emulator's
 // pseudo-terminal, exactly as a user runs it.
 #include <gtest/gtest.h>
@@ -172,8 +173,8 @@ TEST_F(BoardCommandsTest, AComNameThatIsNoneOfTheFourIsAUsageError) {
     EXPECT_EQ(run.exitCode, 2) << name;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
               "--port: " + name +
-                  " is not a port: COM1 to COM4 as the window maps them, or a "
-                  "device path\n");
+                  " is not a port: COM1 to COM4 as the window maps them, a device path, or "
+                  "rfc2217:// or tcp://host:port\n");
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));

@@ -128,6 +128,10 @@ TEST_F(FileCommandsTest, SetRefusesABadValueWithItsRangeAndWritesNothing) {
       {{"crystal_frequency=2147483648"}, "crystal_frequency takes -2147483648 to 2147483647"},
       {{"call_sign=DB0XYZABCD"}, "call_sign takes text of 0 to 9 characters"},
       {{"dtmf_pin=12345"}, "dtmf_pin takes text of 0 to 4 characters"},
+      // Five letters in ten bytes: the character is the fault, not the length.
+      {{"call_sign=\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"},
+       "call_sign takes printable ASCII characters only (no umlauts)"},
+      {{"call_sign=DB0\tX"}, "call_sign takes printable ASCII characters only (no umlauts)"},
       {{"squelch_level=medium"}, "squelch_level takes High|Low"},
       {{"cw=yes"}, "cw takes on|off"},
       {{"Timeout=5"}, "unknown key \"Timeout\""},
