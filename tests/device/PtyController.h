@@ -37,11 +37,17 @@ class PtyController {
       bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
-  // One byte every 10 bits at 4800 baud, as a UART delivers them.
+  // One byte every 10 bits at 4800 baud, as a UART delivers them. A loaded machine can stretch
+  // a pause: lastByteGap is the time from the start of the next-to-last byte's write to the end
+  // of the last one's.
   void sendPaced(std::string_view bytes) const {
+    auto before = std::chrono::steady_clock::now();
     for (char c : bytes) {
       std::this_thread::sleep_for(std::chrono::microseconds(2083));
+      const auto start = std::chrono::steady_clock::now();
       send(std::string_view(&c, 1));
+      lastByteGap = std::chrono::steady_clock::now() - before;
+      before = start;
     }
   }
   // Sends, then waits until the bytes are in the program's input queue, so a flush will meet them.
@@ -84,6 +90,7 @@ class PtyController {
     master = -1;
   }
 
+  mutable std::chrono::steady_clock::duration lastByteGap{};
   int master = -1;
   // Held open like the emulator's own slave descriptor.
   int slave = -1;
