@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli timed as a user runs it: the whole process, from its start to its exit, against the
 // emulator paced at 4800 baud. Each figure is set against the wire time of the bytes the emulator
 // saw both ways, 10 bits each.

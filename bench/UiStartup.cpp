@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up beside a bare QDialog with as many line edits, in one run: construct,
 // show, and the first paint processed. Beside it, a bare QDialog with the window's very controls
 // shows what the window adds to what Qt needs for them. Ends with lines a script can read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the device link against the controller emulator. Besides Google Benchmark's own
 // table, each figure ends up on one line of its own ("name: value, ratio x wire limit"), so that a
 // script can read it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli: backs up, compares, changes and restores a repeater controller's configuration
 // from a shell, with the window's jobs and texts.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules and the Debian package. Included from the top CMakeLists.txt after every program's
 # folder, so that the rules can ask which programs this build has.
 include(GNUInstallDirs)

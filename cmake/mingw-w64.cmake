@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (the -posix compilers, which have
 # std::thread and std::mutex). Programs run through Wine, so test discovery and ctest work here.
 # Prefixes built for Windows (Qt, GoogleTest) go into CMAKE_FIND_ROOT_PATH on the command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial devices on Linux, from udev's /dev/serial/by-id links and the kernel's /sys/class/tty.
 
 #include <algorithm>

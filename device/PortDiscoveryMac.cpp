@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial devices on macOS: the call-out nodes /dev/cu.*, which open without waiting for carrier
 // (the /dev/tty.* twins would block in open until the modem line rises).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialPort on POSIX: termios for the line settings, poll(2) for millisecond read time-outs.
 
 #include "device/SerialPortPosix.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialPort on Windows: the communications API of the system, plain synchronous I/O.
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EEPROM file reader takes any file a user opens. Each input is a file text: it is loaded
 // into an image and the result compared with a model of the reader (records taken in the order
 // they stand, gaps filled with zeros, address records skipped, the first 52 bytes used; refused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line reader and the reply parsing of every controller operation take whatever the serial
 // line delivers. Each input is a sequence of steps; each step is one receiveLine or one
 // controller operation against reply bytes from the input, checked against a model of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialPort over an in-memory byte queue, for fuzzing: the reads never wait. A read of an empty
 // queue is at once a time-out (or a failure, or one more byte of an endless stream, when asked),
 // so the 500 ms read time-out, the 1 ms flush and the wait for the LF behind a CR cost

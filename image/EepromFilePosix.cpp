@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EEPROM file's operations on POSIX: open(2) without blocking and fstat(2) for the reader,
 // a temporary, fsync(2) and rename(2) for the safe save.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EEPROM file's operations on Windows: CreateFileW and GetFileType for the reader; a
 // temporary made with CREATE_NEW, FlushFileBuffers and MoveFileExW for the safe save.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a help2man include section that describes each subcommand of PROGRAM from the
 # subcommand's own --help, as CLI11 lays it out: a summary line, "Usage: ...", then headings
 # ("Positionals:", "Options:") over entries whose text stands on the same line or below.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds in release mode and runs the benchmarks: the device link against the controller
 # emulator, then the window's start-up.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a user gets it: lintian finds no error, the menu entry and the
 # AppStream file are valid, every program has its manual page, and the programs start from the
 # unpacked package. Takes the .deb; without one it builds it first (scripts/package.sh).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets the machine up, builds Quorvane, starts the controller emulator on a pseudo-terminal and
 # opens the window with Com 1 wired to it. Options go to the emulator (--help lists them); its
 # command log is kept in build/normal/emulator-commands.log. With a real board, set

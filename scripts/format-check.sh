@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks that every C++ source and header follows .clang-format; names the files that do not.
-# To mend them: clang-format -i FILE...
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks that every C++ source and header follows .clang-format and that every source, script and
+# build file names its licence in its first two lines; names the files that do not.
+# To mend the format: clang-format -i FILE...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +23,20 @@ if [ ${#unformatted[@]} -gt 0 ]; then
   exit 1
 fi
 echo "${#files[@]} files formatted"
+
+# The licence line: "// SPDX-License-Identifier: GPL-3.0-or-later" in C++ and resource files,
+# with "#" in build files and scripts, below a "#!" line where there is one.
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.rc' '*.rc.in' '*CMakeLists.txt' '*.cmake' \
+    '*.sh' '*.py' '*.supp' '*.nsi' .ci/run)
+  unlicensed=()
+  for file in "${sources[@]}"; do
+    head -n 2 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' || unlicensed+=("$file")
+  done
+  if [ ${#unlicensed[@]} -gt 0 ]; then
+    echo "No SPDX-License-Identifier line in the first two lines:"
+    printf '  %s\n' "${unlicensed[@]}"
+    exit 1
+  fi
+  echo "${#sources[@]} files name their licence"
+fi

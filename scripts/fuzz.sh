@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang, replays every committed seed once (ctest, label fuzz),
 # then runs each target for FUZZ_SECONDS (default 30) on a scratch copy of its seed corpus, so
 # the corpus in the repository never grows.

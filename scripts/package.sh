@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a release with Debian's hardening flags and packs it with CPack:
 # build/package/quorvane_<version>_amd64.deb. JOBS sets the build's parallel jobs.
 set -euo pipefail

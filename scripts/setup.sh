@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, running and testing Quorvane needs on Debian 12 (apt-get, with sudo
 # when not root). Installs only what is missing. Package names given as arguments join the list.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets the machine up, then builds and runs every test: a normal build (the benchmarks compiled,
 # not run), then the window read through AT-SPI and worked by keys alone under Xvfb; one build
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets (every seed replayed,

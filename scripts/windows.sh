@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows release, built and tested on Linux: MinGW-w64 cross-build against a Qt for Windows
 # built once from Debian's qt6-base source, tests under Wine, and the zip and the installer for
 # Windows users in build/windows/.

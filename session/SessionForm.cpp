@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form's wiring: the start-up form, the form copies of the seam, the tone readouts and the
 // radio pairs, through the window's controls.
 #include "form/FormControls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog of Open and Save as: built on first use, the platform's own where it has one.
 #include <QFile>
 #include <QFileDialog>

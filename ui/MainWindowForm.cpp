@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the seam and its controls as the session reads and sets them: every
 // control change runs on the window's thread, whichever thread asks for it.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jobs the worker runs: the three transfers and the seven plain commands. Each fills a
 // JobOutcome; endJob shows its words and tells the observers.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli on files: show, diff, set, and its answers to bad usage.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of set and show --json: stable ASCII names, one per control, none twice.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a file name may point to: Open reads only regular files and never waits on a FIFO or a
 // device; Save as writes through symbolic links to the file they name and never replaces or
 // writes through a FIFO, a device or a folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving where POSIX has more to keep or to break than Windows: permission bits, and a write that
 // fails half-way under a file size limit (setrlimit).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up, the command table, the port choice and the form's wiring, through a fake window.
 #include <initializer_list>
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open and Save as: the form around the file, the failure after the refresh, the dialog's memory
 // for the run, the Busy refusal while a job holds the image, and the filters.
 #include <fnmatch.h>

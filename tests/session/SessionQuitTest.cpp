@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quit: it waits for the worker's own signal while the seam is served, so a quit given during
 // a job completes; it runs safely again; a quit given while one waits does nothing.
 #include "tests/session/SessionFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs given from the menu, run against the controller emulator end to end.
 #include <QFile>
 #include <QMenu>

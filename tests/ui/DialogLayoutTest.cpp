@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's placement data against the form's tables, without a window.
 #include <gtest/gtest.h>
 

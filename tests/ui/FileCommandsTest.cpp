@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open and Save as through the real file dialog: round trip, cancel, failures, and refusal while
 // a job holds the image.
 #include <QFile>

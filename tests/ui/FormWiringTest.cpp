@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window wires the form: radio pairs, tone readouts, and the form copies through the seam
 // from the window's own thread and from another thread.
 #include <QStyle>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way of closing the window ends it with 0 through the quit sequence.
 #include <QPointer>
 #include <QtTest>

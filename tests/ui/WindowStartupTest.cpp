@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it stands right after start-up: title, texts, form, menu, focus and layout.
 #include <QAction>
 #include <QCheckBox>

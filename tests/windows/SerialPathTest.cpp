@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows serial backend end to end: the worker on COM1, which the Wine prefix maps to the
 // host's controller emulator (with-emulator.sh starts it with the options of each case).
 #include <gtest/gtest.h>

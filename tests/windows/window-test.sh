@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows window under Wine on a virtual X screen, driven as a user drives it: the start-up
 # title and icon, Serial > Receive through the menu against the emulator on COM1 (the form fills,
 # the title shows the board's version), File > Save as through Windows' own dialog, Escape ends

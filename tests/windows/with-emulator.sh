@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command while the host's controller emulator serves on a pseudo-terminal that the Wine
 # prefix sees as COM1: $QUORVANE_COM1_LINK, the path the prefix maps COM1 to, is pointed at it.
 # The command finds the emulator's traffic log at $QUORVANE_EMULATOR_LOG (a path Wine opens).

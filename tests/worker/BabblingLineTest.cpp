@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device that sends without ever ending a line (a board at another baud rate, a wrong device on
 // the port): every job must end with its failure, and a quit given meanwhile must complete.
 #include <gtest/gtest.h>

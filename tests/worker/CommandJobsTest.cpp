@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven command jobs: their messages, the PTT state, and the port they leave open.
 #include "tests/worker/WorkerFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's end signal, which the quit waits for: once, after the thread ran its Quit, on the
 // worker's thread; at once on the caller's when the worker has already ended.
 #include <atomic>

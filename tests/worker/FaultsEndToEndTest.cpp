@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line faults through the worker against the emulated controller: a pulled cable, a silent
 // controller, noise and overlong replies, a port gone between jobs. Each fault must end its job
 // with the right StatusLine text, leave image and flags as they must be, close the port after a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every job does when the port cannot be opened or the controller's version is not right.
 #include "tests/worker/WorkerFixture.h"
 

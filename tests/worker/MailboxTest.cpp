@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-slot mailbox and the worker's life: latest wins, a pending Quit stays, stop and the
 // destructor end the thread.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port that cannot be opened: the StatusLine names the port, its device and the cause, and the
 // next job on a good port works.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program on the port, for the tests that need one:
 //   quorvane-port-user receive PORT   runs one Receive through the worker, prints each StatusLine
 //                                     text on a line of its own, then "done"

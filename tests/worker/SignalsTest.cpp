@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual-reset event and the selected port name, the two things both threads touch.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive, Send (All) and Send (Update): what reaches the image, the form, the controller and the
 // StatusLine, on success and on a failed byte.
 #include <mutex>

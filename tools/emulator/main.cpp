@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-emulator: plays the repeater controller on a pseudo-terminal, so the program can be
 // tried without hardware. Serves until SIGINT or SIGTERM.
 #include <pthread.h>

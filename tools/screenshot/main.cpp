@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-screenshot [--high-contrast] [--focus ID] [output.png]: the window, filled by a Receive
 // from the emulator, as a PNG. --high-contrast paints it in the colours of Windows' High Contrast
 // Black, --focus moves the keyboard focus to control ID with Tab. QT_SCALE_FACTOR=2 renders
