@@ -70,25 +70,29 @@ constexpr uint8_t LF = 10;
 // byte for ever): the line ends at the first CR or LF, a CR takes one byte behind it (its LF)
 // along, an overlong line is cut to capacity - 1 characters with the rest read up to its end,
 // no line end within LineByteLimit bytes fails the line, and so does the data running out.
+// A CR with nothing behind it leaves its LF owed: the next line skips an LF that comes first.
 struct ExpectedLine {
   bool timedOut = true;
   char text[MaxLine] = {};
   int32_t length = 0;
   size_t consumed = 0;  // of the bytes waiting; babble is never queued
+  bool lineFeedOwed = false;
 };
 
-ExpectedLine expectLine(const uint8_t* bytes, size_t count, int32_t capacity,
-                        const uint8_t* babble) {
+ExpectedLine expectLine(const uint8_t* bytes, size_t count, int32_t capacity, const uint8_t* babble,
+                        bool lineFeedOwed) {
   ExpectedLine line;
-  for (size_t i = 0; i < count || babble != nullptr; ++i) {
+  const size_t first = lineFeedOwed && count > 0 && bytes[0] == LF ? 1 : 0;
+  for (size_t i = first; i < count || babble != nullptr; ++i) {
     const uint8_t byte = i < count ? bytes[i] : *babble;
     if (byte == LF || byte == CR) {
       line.timedOut = false;
       line.consumed = std::min(byte == CR ? i + 2 : i + 1, count);
+      line.lineFeedOwed = byte == CR && i + 1 >= count && babble == nullptr;
       return line;
     }
     if (line.length < capacity - 1) line.text[line.length++] = static_cast<char>(byte);
-    if (i + 1 >= static_cast<size_t>(LineByteLimit)) {
+    if (i - first + 1 >= static_cast<size_t>(LineByteLimit)) {
       line.length = 0;
       line.consumed = std::min(i + 1, count);
       return line;
@@ -208,12 +212,13 @@ struct GuardedBuffer {
   }
 };
 
-void runReceiveLine(ControllerLink& link, const Step& step) {
+void runReceiveLine(ControllerLink& link, const Step& step, bool& lineFeedOwed) {
   memory_port::feed(step.reply, step.replyLength);
   uint8_t waiting[memory_port::QueueCapacity];
   const size_t count = snapshotPending(waiting);
-  const ExpectedLine expected =
-      expectLine(waiting, count, step.capacity, step.babbling ? &step.babbleByte : nullptr);
+  const ExpectedLine expected = expectLine(
+      waiting, count, step.capacity, step.babbling ? &step.babbleByte : nullptr, lineFeedOwed);
+  lineFeedOwed = expected.lineFeedOwed;
 
   GuardedBuffer buffer(step.capacity);
   const int32_t result = link.receiveLine(buffer.bytes, step.capacity);
@@ -349,15 +354,17 @@ void runAndJudge(ControllerLink& link, const Step& step, bool sent, const Expect
 // A controller operation: the flush drops what was waiting, the command goes out once and
 // exactly, the reply arrives behind it and is read as one line. Refused arguments send, read
 // and drop nothing.
-void runOperation(ControllerLink& link, const Step& step) {
+void runOperation(ControllerLink& link, const Step& step, bool& lineFeedOwed) {
   uint8_t waiting[memory_port::QueueCapacity];
   const size_t waitingCount = snapshotPending(waiting);
   char command[16] = {};
   const bool sent = commandText(step, command);
+  // The flush before the command leaves an owed LF owed: it may still be on its way.
   const ExpectedLine reply =
       sent ? expectLine(step.reply, step.replyLength, replyCapacity(step.operation),
-                        step.babbling ? &step.babbleByte : nullptr)
+                        step.babbling ? &step.babbleByte : nullptr, lineFeedOwed)
            : ExpectedLine{};
+  if (sent) lineFeedOwed = reply.lineFeedOwed;
   memory_port::answerNextWrite(step.reply, step.replyLength);
 
   runAndJudge(link, step, sent, reply);
@@ -392,6 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ControllerLink link;
   FUZZ_CHECK(link.open("COM1") == 0);
   Input input{data, size};
+  bool lineFeedOwed = false;
   for (int i = 0; i < MaxSteps && !input.empty(); ++i) {
     const Step step = takeStep(input);
     // What an earlier step left waiting stays: the next flush must drop it.
@@ -400,9 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory_port::failWhenEmpty(step.failingPort);
     memory_port::babbleWhenEmpty(step.babbling, step.babbleByte);
     if (step.operation == Operation::ReceiveLine) {
-      runReceiveLine(link, step);
+      runReceiveLine(link, step, lineFeedOwed);
     } else {
-      runOperation(link, step);
+      runOperation(link, step, lineFeedOwed);
     }
     // Failed reads are retried a bounded number of times only: every read either takes a byte
     // or ends a wait (the flush, the line, the look for an LF behind a CR). A device that never
