@@ -98,8 +98,10 @@ TEST_F(FileCommandsTest, DiffListsWhatDiffersAndExitsOneThenZeroForEqualFiles) {
 }
 
 TEST_F(FileCommandsTest, SetChangesOnlyTheNamedParametersAndDiffShowsThem) {
-  const CliRun set = runCli({"set", copy, "timeout=65535", "crystal_frequency=-2147483648",
-                             "call_sign=DL0ABCDEF", "squelch_level=low", "beacon=on"});
+  // cw and ptt_level hold these values already: an assignment sets its bit, never flips it.
+  const CliRun set =
+      runCli({"set", copy, "timeout=65535", "crystal_frequency=-2147483648", "call_sign=DL0ABCDEF",
+              "squelch_level=low", "beacon=on", "cw=off", "ptt_level=High"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   const CliRun diff = runCli({"diff", fixture("site-a.eep"), copy});
   EXPECT_EQ(diff.exitCode, 1);
