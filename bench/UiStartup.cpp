@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up beside a bare QDialog with as many line edits, in one run: construct,
-// show, and the first paint processed. Beside it, a bare QDialog with the window's very controls
-// shows what the window adds to what Qt needs for them. Ends with lines a script can read.
+// show, and the first paint processed. Beside it, a bare QDialog with the window's very controls,
+// its menu bar among them, shows what the window adds to what Qt needs for them. Ends with lines
+// a script can read.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,7 +12,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +55,36 @@ struct ControlCopy {
 std::vector<ControlCopy> windowControls;
 QFont windowFont;
 
+// A menu as its title and items: an item is a text, a separator (empty text) or a submenu.
+struct MenuCopy {
+  QString text;
+  std::vector<MenuCopy> items;
+  bool submenu = false;
+};
+std::vector<MenuCopy> windowMenus;
+
+MenuCopy copyMenu(const QMenu& menu) {
+  MenuCopy copy{menu.title(), {}, true};
+  for (const QAction* action : menu.actions()) {
+    if (action->menu())
+      copy.items.push_back(copyMenu(*action->menu()));
+    else
+      copy.items.push_back({action->isSeparator() ? QString() : action->text(), {}, false});
+  }
+  return copy;
+}
+
+void fillMenu(QMenu& menu, const MenuCopy& copy) {
+  for (const MenuCopy& item : copy.items) {
+    if (item.submenu)
+      fillMenu(*menu.addMenu(item.text), item);
+    else if (item.text.isEmpty())
+      menu.addSeparator();
+    else
+      menu.addAction(item.text);
+  }
+}
+
 void copyControls(const MainWindow& window) {
   for (QWidget* widget : window.allControls()) {
     ControlCopy copy{ControlCopy::LineEdit, QString(), widget->geometry()};
@@ -67,6 +101,10 @@ void copyControls(const MainWindow& window) {
     windowControls.push_back(copy);
   }
   windowFont = window.font();
+  if (const auto* bar = window.findChild<QMenuBar*>()) {
+    for (const QAction* action : bar->actions())
+      if (action->menu()) windowMenus.push_back(copyMenu(*action->menu()));
+  }
 }
 
 // Seconds from construction to the first paint processed; the widget is destroyed afterwards,
@@ -92,11 +130,18 @@ QDialog* bareDialog() {
   return dialog;
 }
 
-// The window's 96 controls in a plain dialog: what Qt itself needs for them.
+// The window's 96 controls and its menu bar in a plain dialog: what Qt itself needs for them.
 QDialog* sameControlsDialog() {
   auto* dialog = new QDialog;
   dialog->setFont(windowFont);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QMenuBar(dialog);
+  bar->setNativeMenuBar(false);
+  for (const MenuCopy& menu : windowMenus) fillMenu(*bar->addMenu(menu.text), menu);
+  layout->setMenuBar(bar);
   auto* form = new QWidget(dialog);
+  layout->addWidget(form);
   for (const ControlCopy& copy : windowControls) {
     QWidget* widget = nullptr;
     switch (copy.kind) {
@@ -119,7 +164,7 @@ QDialog* sameControlsDialog() {
     widget->setGeometry(copy.geometry);
   }
   dialog->setFixedSize(windowSize);
-  form->setFixedSize(windowSize);
+  form->setFixedSize(windowSize.width(), windowSize.height() - bar->sizeHint().height());
   return dialog;
 }
 
@@ -175,8 +220,10 @@ int main(int argc, char** argv) {
                "%.2f x\n",
                qPrintable(QGuiApplication::platformName()), windowSeconds * 1000, windowLineEdits,
                bareSeconds * 1000, windowSeconds / bareSeconds);
-  std::fprintf(
-      stderr, "Window start-up beside a bare QDialog with the same %zu controls: %.1f ms, %.2f x\n",
-      windowControls.size(), sameControlsSeconds * 1000, windowSeconds / sameControlsSeconds);
+  std::fprintf(stderr,
+               "Window start-up beside a bare QDialog with the same %zu controls and menus: %.1f "
+               "ms, %.2f x\n",
+               windowControls.size(), sameControlsSeconds * 1000,
+               windowSeconds / sameControlsSeconds);
   return 0;
 }
