@@ -39,6 +39,8 @@ qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  # -Os: a form needs no faster Qt, and the zip and the installer come out a quarter smaller.
+  -DFEATURE_optimize_size=ON
 )
 # Modules and plugins the window does not use. tabletevent needs wintab, which the Debian source
 # lacks; opengl and direct2d stay on, the windows platform plugin needs them.
