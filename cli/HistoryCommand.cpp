@@ -64,7 +64,7 @@ std::vector<Entry> listRecord(const BoardState& state, const uint8_t* base) {
 int countDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after) {
   int count = 0;
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-    if (before[i].kind != EntryKind::Readout && before[i].value != after[i].value) ++count;
+    if (differs(before[i], after[i])) ++count;
   }
   return count;
 }

@@ -191,13 +191,17 @@ void printJson(const std::vector<Entry>& entries, std::FILE* out) {
   std::fputs(text.c_str(), out);
 }
 
+bool differs(const Entry& before, const Entry& after) {
+  return before.kind != EntryKind::Readout && before.value != after.value;
+}
+
 int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
                      std::FILE* out) {
   const size_t width = widestLabel(before);
   int count = 0;
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     const Entry& old = before[i];
-    if (old.kind == EntryKind::Readout || old.value == after[i].value) continue;
+    if (!differs(old, after[i])) continue;
     ++count;
     printLabel(old, width, out);
     std::fprintf(out, "%s -> %s", shownValue(old).c_str(), shownValue(after[i]).c_str());

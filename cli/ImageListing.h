@@ -26,7 +26,9 @@ std::vector<Entry> listImage(const EepromImage& image);
 void printListing(const std::vector<Entry>& entries, std::FILE* out);
 // One JSON object: the table's keys, "levels", "features" and "tones" as objects of their own.
 void printJson(const std::vector<Entry>& entries, std::FILE* out);
-// The entries that differ (readouts left out), old and new value; how many differ.
+// Whether a parameter differs between two listings; readouts follow their sources, never count.
+bool differs(const Entry& before, const Entry& after);
+// The entries that differ, old and new value; how many differ.
 int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
                      std::FILE* out);
 // Every key that set takes, with what it takes and the window's label.

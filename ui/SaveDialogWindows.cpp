@@ -99,10 +99,10 @@ bool chooseSaveFileWindows(QWidget* owner, FileChoice& choice) {
     texts.push_back(wide(QString::fromUtf8(filter.text)));
     patterns.push_back(wide(QString::fromUtf8(filter.pattern)));
   }
-  std::vector<COMDLG_FILTERSPEC> specs;
+  std::vector<COMDLG_FILTERSPEC> fileTypes;
   for (size_t i = 0; i < FileFilters.size(); ++i)
-    specs.push_back({texts[i].c_str(), patterns[i].c_str()});
-  dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    fileTypes.push_back({texts[i].c_str(), patterns[i].c_str()});
+  dialog->SetFileTypes(static_cast<UINT>(fileTypes.size()), fileTypes.data());
   dialog->SetFileTypeIndex(static_cast<UINT>(choice.filter) + 1);  // counted from 1
   // No default extension: Windows then adds none. Replacing a file asks nothing, as on Linux.
   FILEOPENDIALOGOPTIONS options = 0;

@@ -140,8 +140,8 @@ void JobWorker::send(JobOutcome& outcome) {
   std::memcpy(due, eepromImage.changed, sizeof due);
   const TransferResult result = all ? eepromImage.writeAll(this) : eepromImage.writeChanged(this);
   for (int32_t address = 0; address < ImageSize; ++address) {
-    bool confirmed = due[address] != 0 && eepromImage.changed[address] == 0;
-    if (all) confirmed = result.succeeded || address < result.failedAddress;
+    const bool confirmed = all ? result.succeeded || address < result.failedAddress
+                               : due[address] != 0 && eepromImage.changed[address] == 0;
     outcome.written[address] = confirmed ? 1 : 0;
   }
   if (!result.succeeded) {
