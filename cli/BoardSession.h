@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/Progress.h"
-#include "device/WindowSeam.h"
 #include "history/HistoryObserver.h"
 #include "image/EepromImage.h"
+#include "link/WindowSeam.h"
 #include "worker/JobOutcome.h"
 #include "worker/JobWorker.h"
 #include "worker/WorkerWiring.h"

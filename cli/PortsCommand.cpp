@@ -7,8 +7,8 @@
 
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
-#include "device/PortDiscovery.h"
-#include "device/UsbBridges.h"
+#include "discovery/PortDiscovery.h"
+#include "discovery/UsbBridges.h"
 
 namespace {
 

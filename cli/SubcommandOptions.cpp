@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "cli/Subcommand.h"
-#include "device/PortDiscovery.h"
+#include "discovery/PortDiscovery.h"
 
 void addPortOption(CLI::App& command, std::string& port) {
   command.add_option("-p,--port", port, std::string(PortHelp) + " (default COM1)")

@@ -16,11 +16,11 @@
 #include <cstring>
 #include <limits>
 
-#include "device/ControllerLink.h"
-#include "device/LineChannel.h"
-#include "device/SerialPortBackend.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MemorySerialPort.h"
+#include "link/ControllerLink.h"
+#include "link/LineChannel.h"
+#include "port/SerialPortBackend.h"
 
 namespace {
 

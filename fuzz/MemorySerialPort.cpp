@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "device/SerialPort.h"
-#include "device/SerialPortBackend.h"
+#include "port/SerialPort.h"
+#include "port/SerialPortBackend.h"
 
 // The memory port's side of a SerialPort: only the read time-out, which the reads never wait.
 struct SerialPort::Backend {

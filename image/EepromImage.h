@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "device/ControllerLink.h"
-#include "device/WindowSeam.h"
+#include "link/ControllerLink.h"
+#include "link/WindowSeam.h"
 
 inline constexpr int32_t ImageSize = 52;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/HexDigits.h"
+#include "link/HexDigits.h"
 
 int32_t fileHexDigitValue(char ch) {
   if (ch >= 'a' && ch <= 'z') return ch - 87;

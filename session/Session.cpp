@@ -4,9 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
+#include "link/SupportedVersions.h"
 #include "session/CommandIds.h"
 #include "session/SessionCommands.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "device/PortDiscovery.h"
+#include "discovery/PortDiscovery.h"
 #include "form/ToneCalculator.h"
 #include "session/CommandIds.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/PortDiscovery.h"
+#include "discovery/PortDiscovery.h"
 #include "form/ParameterTable.h"
 #include "worker/JobCode.h"
 

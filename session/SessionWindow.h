@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/WindowSeam.h"
+#include "link/WindowSeam.h"
 #include "session/FileChoice.h"
 
 enum class FileDialogKind { Open, Save };

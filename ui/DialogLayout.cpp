@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/WindowSeam.h"
 #include "form/ParameterTable.h"
 #include "form/ToneCalculator.h"
+#include "link/WindowSeam.h"
 
 namespace {
 

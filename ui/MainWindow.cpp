@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "device/PortDiscovery.h"
+#include "discovery/PortDiscovery.h"
 #include "form/ParameterTable.h"
 #include "session/CommandIds.h"
 #include "session/SessionCommands.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "device/PortOpenFailure.h"
 #include "image/EepromImage.h"
+#include "port/PortOpenFailure.h"
 #include "worker/JobCode.h"
 #include "worker/SelectedPort.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/WindowSeam.h"
 #include "image/EepromImage.h"
+#include "link/WindowSeam.h"
 #include "worker/JobCode.h"
 #include "worker/JobOutcome.h"
 #include "worker/ManualResetEvent.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "device/SupportedVersions.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
+#include "link/SupportedVersions.h"
 #include "worker/JobWorker.h"
 #include "worker/OutcomeText.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "device/PortOpenFailure.h"
-#include "device/SystemTree.h"
-#include "device/UsbBridges.h"
+#include "discovery/SystemTree.h"
+#include "discovery/UsbBridges.h"
+#include "port/PortOpenFailure.h"
 
 namespace {
 

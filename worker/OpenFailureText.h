@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "device/PortOpenFailure.h"
+#include "port/PortOpenFailure.h"
 
 // The StatusLine line for a port that did not open: the port, the device it stood for ("" when
 // none), and the cause with what the user can do about it.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "device/SupportedVersions.h"
+#include "link/SupportedVersions.h"
 #include "worker/OpenFailureText.h"
 
 namespace {

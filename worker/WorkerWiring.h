@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "device/WindowSeam.h"
+#include "link/WindowSeam.h"
 #include "worker/JobWorker.h"
 #include "worker/SelectedPort.h"
 

@@ -11,7 +11,7 @@
 
 #include "image/EepromImage.h"
 #include "tests/cli/CliProcess.h"
-#include "tests/device/PtyController.h"
+#include "tests/port/PtyController.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tools/emulator/ControllerEmulator.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "device/WindowSeam.h"
 #include "form/FormValues.h"
+#include "link/WindowSeam.h"
 
 // The window seam for tests: records what the core shows, and plays a form held as FormValues.
 class RecordingWindow : public WindowSeam {

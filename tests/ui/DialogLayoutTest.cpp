@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device/WindowSeam.h"
 #include "form/ParameterTable.h"
+#include "link/WindowSeam.h"
 #include "ui/DialogLayout.h"
 
 namespace {

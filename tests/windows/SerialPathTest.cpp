@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/PortDiscovery.h"
+#include "discovery/PortDiscovery.h"
 #include "form/FormValues.h"
 #include "image/EepromImage.h"
 #include "tests/support/RecordingWindow.h"

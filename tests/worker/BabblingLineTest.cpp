@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "image/EepromImage.h"
-#include "tests/device/PtyController.h"
+#include "tests/port/PtyController.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/worker/WorkerFixture.h"
 #include "worker/JobWorker.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "device/SerialPortPosix.h"
+#include "port/SerialPortPosix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/worker/WorkerFixture.h"

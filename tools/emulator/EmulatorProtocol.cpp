@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/emulator/EmulatorProtocol.h"
 
-#include "device/HexDigits.h"
+#include "link/HexDigits.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+
+#include "port/SerialPort.h"
+#include "port/SerialPortBackend.h"
+
+// The POSIX side of a SerialPort: the descriptor, and the read time-out that poll(2) waits for.
+struct SerialPort::Backend {
+  int portHandle = -1;
+  int32_t readTimeoutMs = ReadTimeoutMs;
+  // The tree in which "COM1" to "COM4" look for their devices; tests put a fake one here.
+  const char* deviceTreeRoot = "/";
+};
+
+// poll(2) as a read waits for its byte; tests put their own here to see each wait.
+extern int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs);

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The port over the network: telnet (RFC 854) with the com port option (RFC 2217), or raw TCP.
+
+#include "port/network/NetworkPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Telnet commands and the options this port speaks.
+constexpr uint8_t Se = 240;
+constexpr uint8_t Sb = 250;
+constexpr uint8_t Will = 251;
+constexpr uint8_t Wont = 252;
+constexpr uint8_t Do = 253;
+constexpr uint8_t Dont = 254;
+constexpr uint8_t Iac = 255;
+constexpr uint8_t Binary = 0;
+constexpr uint8_t SuppressGoAhead = 3;
+constexpr uint8_t ComPort = 44;
+
+// Com port commands (client to server); the server answers each with its number + 100.
+constexpr uint8_t SetBaudRate = 1;
+constexpr uint8_t SetDataSize = 2;
+constexpr uint8_t SetParity = 3;
+constexpr uint8_t SetStopSize = 4;
+constexpr uint8_t PurgeData = 12;
+constexpr uint8_t ServerReply = 100;
+constexpr uint8_t ParityNone = 1;
+constexpr uint8_t OneStopBit = 1;
+constexpr uint8_t PurgeReceived = 1;  // what the server's port received and has not yet sent
+
+// 4800 8N1: the baud rate as four bytes, most significant first, then 8 bits, no parity, 1 stop.
+constexpr uint8_t LineSettings[] = {
+    Iac, Sb,  ComPort, SetBaudRate, 0x00,        0x00, 0x12, 0xC0, Iac,
+    Se,  Iac, Sb,      ComPort,     SetDataSize, 8,    Iac,  Se,  //
+    Iac, Sb,  ComPort, SetParity,   ParityNone,  Iac,  Se,        //
+    Iac, Sb,  ComPort, SetStopSize, OneStopBit,  Iac,  Se,
+};
+constexpr long Baud = 4800;
+
+NetworkFailure failureOf(SocketFailure failure) {
+  switch (failure) {
+    case SocketFailure::NameNotFound:
+      return NetworkFailure::NameNotFound;
+    case SocketFailure::Refused:
+      return NetworkFailure::Refused;
+    case SocketFailure::NoRoute:
+      return NetworkFailure::NoRoute;
+    case SocketFailure::TimedOut:
+      return NetworkFailure::TimedOut;
+    case SocketFailure::None:
+    case SocketFailure::Other:
+      break;
+  }
+  return NetworkFailure::Other;
+}
+
+// Where the state of an option this port speaks is kept; -1 for every other option.
+int optionSlot(uint8_t option) {
+  return option == Binary ? 0 : option == SuppressGoAhead ? 1 : option == ComPort ? 2 : -1;
+}
+
+int32_t millisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int32_t>(left) : 0;
+}
+
+}  // namespace
+
+int32_t NetworkPort::open(const NetworkAddress& address) {
+  telnet = address.scheme == NetworkScheme::Rfc2217;
+  receivedHead = receivedTail = 0;
+  decode = Decode::Data;
+  lastWasCr = false;
+  std::fill(std::begin(we), std::end(we), false);
+  std::fill(std::begin(they), std::end(they), false);
+  comPortAgreed = comPortRefused = false;
+  replies = LineReplies{};
+  failure = NetworkFailure::None;
+  systemText[0] = '\0';
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+  bool loopback = false;
+  SocketError error;
+  socket = connectSocket(address.host, address.port, connectTimeoutMs, loopback, error);
+  if (socket == NoSocket) {
+    std::snprintf(systemText, sizeof systemText, "%s", error.text);
+    failure = failureOf(error.failure);
+    return 1;
+  }
+  remoteHost = !loopback;
+  readTimeoutMs = ReadTimeoutMs;
+  return telnet ? setLine(deadline) : 0;
+}
+
+int32_t NetworkPort::fail(NetworkFailure cause) {
+  failure = cause;
+  close();
+  return 1;
+}
+
+// Offers binary both ways and the com port option, then sets 4800 8N1 once the server takes
+// the option, and waits for its answers. The modem lines (DTR, RTS) stay as the server has
+// them: a server in front of a pseudo-terminal never answers their control.
+int32_t NetworkPort::setLine(Clock::time_point deadline) {
+  sendOption(Will, Binary);
+  sendOption(Do, Binary);
+  sendOption(Will, ComPort);
+  we[optionSlot(Binary)] = they[optionSlot(Binary)] = we[optionSlot(ComPort)] = true;
+  bool settingsSent = false;
+  for (;;) {
+    uint8_t ignored = 0;
+    while (nextDataByte(ignored)) {
+    }  // bytes the board sent before its line was set are noise
+    if (comPortRefused) return fail(NetworkFailure::NoComPort);
+    if (comPortAgreed && !settingsSent) {
+      settingsSent = sendRaw(LineSettings, sizeof LineSettings, millisecondsUntil(deadline));
+      if (!settingsSent) return fail(NetworkFailure::Closed);
+    }
+    if (replies.complete()) break;
+    const int32_t left = millisecondsUntil(deadline);
+    if (left == 0) return fail(NetworkFailure::TimedOut);
+    const Fill filled = fill(left);
+    if (filled == Fill::Lost) return fail(NetworkFailure::Closed);
+    if (filled == Fill::TimedOut) return fail(NetworkFailure::TimedOut);
+  }
+  const bool set = replies.baud == Baud && replies.dataSize == 8 && replies.parity == ParityNone &&
+                   replies.stopSize == OneStopBit;
+  return set ? 0 : fail(NetworkFailure::LineNotSet);
+}
+
+void NetworkPort::close() {
+  closeSocket(socket);
+  socket = NoSocket;
+}
+
+NetworkPort::Fill NetworkPort::fill(int32_t waitMs) {
+  if (receivedHead < receivedTail) return Fill::Filled;
+  receivedHead = receivedTail = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const long count = receiveSome(socket, received, sizeof received);
+    if (count > 0) {
+      receivedTail = static_cast<size_t>(count);
+      return Fill::Filled;
+    }
+    if (count == 0 || count == SocketFailed) return Fill::Lost;
+    const SocketWait waited = waitSocket(socket, false, millisecondsUntil(deadline));
+    if (waited == SocketWait::Failed) return Fill::Lost;
+    if (waited == SocketWait::TimedOut) return Fill::TimedOut;
+  }
+}
+
+bool NetworkPort::nextDataByte(uint8_t& byte) {
+  while (receivedHead < receivedTail) {
+    const uint8_t b = received[receivedHead++];
+    switch (decode) {
+      case Decode::Data:
+        if (telnet && b == Iac) {
+          decode = Decode::Iac;
+          continue;
+        }
+        // Without binary, the server sends a CR alone as CR NUL.
+        if (telnet && !they[optionSlot(Binary)] && lastWasCr && b == 0) {
+          lastWasCr = false;
+          continue;
+        }
+        lastWasCr = b == '\r';
+        byte = b;
+        return true;
+      case Decode::Iac:
+        decode = Decode::Data;
+        if (b == Iac) {  // an escaped 255 is data
+          lastWasCr = false;
+          byte = b;
+          return true;
+        }
+        if (b >= Will && b <= Dont) {
+          optionVerb = b;
+          decode = Decode::Option;
+        } else if (b == Sb) {
+          subLength = 0;
+          decode = Decode::Sub;
+        }
+        continue;  // NOP, go-ahead and the rest ask nothing of a client
+      case Decode::Option:
+        decode = Decode::Data;
+        onOption(optionVerb, b);
+        continue;
+      case Decode::Sub:
+        if (b == Iac) {
+          decode = Decode::SubIac;
+        } else if (subLength < sizeof sub) {
+          sub[subLength++] = b;
+        }
+        continue;
+      case Decode::SubIac:
+        if (b == Iac) {
+          if (subLength < sizeof sub) sub[subLength++] = b;
+          decode = Decode::Sub;
+        } else {
+          if (b == Se) onSubnegotiation();
+          decode = Decode::Data;  // anything but SE ends a broken subnegotiation unread
+        }
+        continue;
+    }
+  }
+  return false;
+}
+
+// Agrees to binary, suppress-go-ahead and the com port option and refuses every other; answers
+// only a change, so that two sides never echo each other's answers forever.
+void NetworkPort::onOption(uint8_t verb, uint8_t option) {
+  const int slot = optionSlot(option);
+  switch (verb) {
+    case Do:
+      if (option == ComPort) comPortAgreed = true;
+      if (slot < 0) {
+        sendOption(Wont, option);
+      } else if (!we[slot]) {
+        we[slot] = true;
+        sendOption(Will, option);
+      }
+      break;
+    case Dont:
+      if (option == ComPort) comPortRefused = true;
+      if (slot >= 0 && we[slot]) {
+        we[slot] = false;
+        sendOption(Wont, option);
+      }
+      break;
+    case Will:
+      if (slot < 0 || option == ComPort) {  // the server's own com port option is not ours to use
+        sendOption(Dont, option);
+      } else if (!they[slot]) {
+        they[slot] = true;
+        sendOption(Do, option);
+      }
+      break;
+    case Wont:
+      if (slot >= 0 && they[slot]) {
+        they[slot] = false;
+        sendOption(Dont, option);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void NetworkPort::onSubnegotiation() {
+  if (subLength < 3 || sub[0] != ComPort) return;
+  const uint8_t* value = sub + 2;
+  switch (sub[1]) {
+    case ServerReply + SetBaudRate:
+      if (subLength >= 6) {
+        replies.baud = (long{value[0]} << 24) | (long{value[1]} << 16) | (long{value[2]} << 8) |
+                       long{value[3]};
+      }
+      break;
+    case ServerReply + SetDataSize:
+      replies.dataSize = value[0];
+      break;
+    case ServerReply + SetParity:
+      replies.parity = value[0];
+      break;
+    case ServerReply + SetStopSize:
+      replies.stopSize = value[0];
+      break;
+    default:
+      break;  // purge answers, line and modem state notices: nothing to act on
+  }
+}
+
+ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (bool looked = false;; looked = true) {
+    if (nextDataByte(byte)) return ReadOutcome::Byte;
+    const int32_t left = millisecondsUntil(deadline);
+    if (looked && left == 0) return ReadOutcome::TimedOut;  // only commands came in the time
+    const Fill filled = fill(left);
+    if (filled == Fill::Lost) return ReadOutcome::Failed;
+    if (filled == Fill::TimedOut) return ReadOutcome::TimedOut;
+  }
+}
+
+bool NetworkPort::sendRaw(const uint8_t* data, size_t length, int32_t timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (size_t done = 0; done < length;) {
+    const long count = sendSome(socket, data + done, length - done);
+    if (count > 0) {
+      done += static_cast<size_t>(count);
+      continue;
+    }
+    if (count == SocketFailed) return false;
+    if (waitSocket(socket, true, millisecondsUntil(deadline)) != SocketWait::Ready) return false;
+  }
+  return true;
+}
+
+void NetworkPort::sendOption(uint8_t verb, uint8_t option) {
+  const uint8_t command[] = {Iac, verb, option};
+  sendRaw(command, sizeof command, WriteSlackMs);
+}
+
+bool NetworkPort::write(const uint8_t* data, uint32_t length) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(wireTimeMs(length) + WriteSlackMs);
+  // Telnet doubles each 255 of the data; a chunk holds the escaped bytes of half its size.
+  uint8_t chunk[256];
+  size_t used = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    chunk[used++] = data[i];
+    if (telnet && data[i] == Iac) chunk[used++] = Iac;
+    if (used >= sizeof chunk - 1 || i + 1 == length) {
+      if (!sendRaw(chunk, used, millisecondsUntil(deadline))) return false;
+      used = 0;
+    }
+  }
+  return true;
+}
+
+void NetworkPort::requestPurge() {
+  if (!telnet || !comPortAgreed) return;
+  const uint8_t purge[] = {Iac, Sb, ComPort, PurgeData, PurgeReceived, Iac, Se};
+  sendRaw(purge, sizeof purge, WriteSlackMs);
+}

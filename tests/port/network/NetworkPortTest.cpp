@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <string>
+
+#include "port/PortOpenFailure.h"
+#include "port/SerialPort.h"
+#include "port/network/NetworkPort.h"
+#include "tests/port/network/FakeSerialServer.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string Hyphens(38, '-');
+const std::string OpenReport = "Bautrate: 4800\nDatabits: 8\nParity: None\nStopbits: 1\n" +
+                               Hyphens + "\nTimeout (ms): 500\n" + Hyphens + "\n";
+
+// Offers binary both ways and the com port option, then 4800 baud, 8 bits, no parity, 1 stop.
+const std::string Negotiation("\xff\xfb\x00\xff\xfd\x00\xff\xfb\x2c", 9);
+const std::string LineSettings(
+    "\xff\xfa\x2c\x01\x00\x00\x12\xc0\xff\xf0"
+    "\xff\xfa\x2c\x02\x08\xff\xf0"
+    "\xff\xfa\x2c\x03\x01\xff\xf0"
+    "\xff\xfa\x2c\x04\x01\xff\xf0",
+    31);
+const std::string Purge("\xff\xfa\x2c\x0c\x01\xff\xf0", 7);
+
+std::string readAvailable(SerialPort& port, size_t count) {
+  std::string got;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = port.readByte();
+    if (port.hasTimedOut()) break;
+    got += static_cast<char>(byte);
+  }
+  return got;
+}
+
+TEST(NetworkPortTest, Rfc2217SetsTheLineThenCarriesEveryByteValueBothWays) {
+  FakeSerialServer server(FakeSerialServer::Mode::Rfc2217);
+  ASSERT_TRUE(server.ready());
+  SerialPort port;
+  const std::string address = "rfc2217://" + server.hostPort();
+  CaptureStdout();
+  ASSERT_EQ(port.open(address.c_str()), 0);
+  EXPECT_EQ(GetCapturedStdout(), OpenReport);
+  EXPECT_TRUE(port.isOpen);
+  EXPECT_EQ(port.devicePath, address);
+  EXPECT_EQ(server.received(), Negotiation + LineSettings);
+
+  // 255 goes out doubled; the rest as it is, CR LF included.
+  CaptureStdout();
+  const uint8_t command[] = {'!', 0xff, 0x00, '\r', '\n'};
+  port.write(command, sizeof command);
+  EXPECT_EQ(GetCapturedStdout(), "Message sent\n");
+  ASSERT_TRUE(server.waitForReceived(std::string("!\xff\xff\x00\r\n", 6)));
+
+  // Between the data: a doubled 255, a NOP, an option the port refuses and a line state notice.
+  ASSERT_TRUE(
+      server.send(std::string("A\xff\xff"
+                              "B\xff\xf1"
+                              "C\xff\xfd\x01"
+                              "D"
+                              "\xff\xfa\x2c\x6a\x60\xff\xf0"
+                              "\x00\r\n",
+                              22)));
+  EXPECT_EQ(readAvailable(port, 8), std::string("A\xff"
+                                                "BCD\x00\r\n",
+                                                8));
+  EXPECT_TRUE(server.waitForReceived("\xff\xfc\x01"));  // WONT echo
+
+  // A flush asks the server to purge what its port received, then drops what is here.
+  ASSERT_TRUE(server.send("stale"));
+  ASSERT_TRUE(server.waitForReceived("\r\n"));
+  EXPECT_NE(port.flushInput(), 0);
+  EXPECT_TRUE(server.waitForReceived(Purge));
+  EXPECT_TRUE(port.hasTimedOut());
+  // No modem line control, ever: a server in front of a pseudo-terminal never answers it.
+  EXPECT_EQ(server.received().find("\xff\xfa\x2c\x05"), std::string::npos);
+  port.close();
+  EXPECT_FALSE(port.isOpen);
+}
+
+TEST(NetworkPortTest, RawTcpCarriesBytesUntouched) {
+  FakeSerialServer server(FakeSerialServer::Mode::Silent);
+  ASSERT_TRUE(server.ready());
+  SerialPort port;
+  CaptureStdout();
+  ASSERT_EQ(port.open(("tcp://" + server.hostPort()).c_str()), 0);
+  EXPECT_EQ(GetCapturedStdout(), OpenReport);
+  const uint8_t command[] = {0xff, 0xfb, 0x2c, '\r', '\n'};
+  CaptureStdout();
+  port.write(command, sizeof command);
+  port.flushInput();
+  GetCapturedStdout();
+  ASSERT_TRUE(server.waitForReceived(std::string("\xff\xfb\x2c\r\n", 5)));
+  EXPECT_EQ(server.received(), std::string("\xff\xfb\x2c\r\n", 5));  // no telnet, no purge
+  ASSERT_TRUE(server.send(std::string("\xff\xfd\x01\r", 4)));
+  EXPECT_EQ(readAvailable(port, 4), std::string("\xff\xfd\x01\r", 4));
+}
+
+TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
+  struct Case {
+    const char* name;
+    FakeSerialServer::Mode mode;
+    NetworkFailure failure;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"refuses RFC 2217", FakeSerialServer::Mode::RefuseComPort, NetworkFailure::NoComPort,
+       "the server does not set the line (no RFC 2217; use tcp://)"},
+      {"stays at 9600", FakeSerialServer::Mode::WrongSpeed, NetworkFailure::LineNotSet,
+       "the server did not set 4800 8N1"},
+      {"never answers", FakeSerialServer::Mode::Silent, NetworkFailure::TimedOut, "timed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSerialServer server(c.mode);
+    ASSERT_TRUE(server.ready());
+    SerialPort port;
+    port.network().connectTimeoutMs = 300;  // the silent server costs this bound
+    CaptureStdout();
+    EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
+    EXPECT_EQ(GetCapturedStdout(), std::to_string(static_cast<uint32_t>(c.failure)));
+    EXPECT_FALSE(port.isOpen);
+    EXPECT_EQ(port.openError, static_cast<uint32_t>(c.failure));
+    EXPECT_STREQ(explainOpenFailure(port).systemText, c.text);
+    EXPECT_EQ(explainOpenFailure(port).cause, OpenFailureCause::Other);
+  }
+}
+
+TEST(NetworkPortTest, AddressesThatReachNoServer) {
+  struct Case {
+    std::string name;
+    const char* text;
+  };
+  FakeSerialServer gone(FakeSerialServer::Mode::Silent);
+  const std::string closedPort = gone.hostPort();
+  const Case cases[] = {
+      {"rfc2217://nosuch.invalid:7000", "name not found"},
+      {"tcp://host:70000", "not an address of the form rfc2217://host:port or tcp://host:port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialPort port;
+    CaptureStdout();
+    EXPECT_EQ(port.open(c.name.c_str()), 1);
+    GetCapturedStdout();
+    EXPECT_EQ(port.devicePath, c.name);
+    EXPECT_STREQ(explainOpenFailure(port).systemText, c.text);
+  }
+  // After a failed network open, a device name is a device again.
+  SerialPort port;
+  CaptureStdout();
+  port.open("tcp://host:70000");
+  EXPECT_NE(port.open("/nonexistent/ttyUSB0"), 0);
+  GetCapturedStdout();
+  EXPECT_EQ(explainOpenFailure(port).cause, OpenFailureCause::NoDevice);
+}
+
+TEST(NetworkPortTest, AConnectionLostMidTransferFailsTheReadsLikeAPulledAdapter) {
+  FakeSerialServer server(FakeSerialServer::Mode::Rfc2217);
+  ASSERT_TRUE(server.ready());
+  SerialPort port;
+  CaptureStdout();
+  ASSERT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 0);
+  GetCapturedStdout();
+  ASSERT_TRUE(server.send("?0"));
+  EXPECT_EQ(readAvailable(port, 2), "?0");
+  server.dropClient();
+  CaptureStdout();
+  EXPECT_EQ(port.readByte(), 0);
+  EXPECT_TRUE(port.hasTimedOut());
+  // Each attempt fails at once on the closed connection, as on a removed adapter.
+  EXPECT_EQ(GetCapturedStdout(),
+            "error during read-op\nerror during read-op\nerror during read-op\n");
+  CaptureStdout();
+  const uint8_t command[] = {'R', 'B', '\r', '\n'};
+  port.write(command, sizeof command);
+  port.write(command, sizeof command);  // the first may still reach the socket's buffer
+  EXPECT_NE(GetCapturedStdout().find("Error during Write-Operation\n"), std::string::npos);
+}
+
+TEST(NetworkPortTest, AnIpv6LiteralInBracketsConnects) {
+  FakeSerialServer server(FakeSerialServer::Mode::Rfc2217, AF_INET6);
+  if (!server.ready()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  SerialPort port;
+  CaptureStdout();
+  EXPECT_EQ(port.open(("rfc2217://[::1]:" + server.hostPort("").substr(1)).c_str()), 0);
+  GetCapturedStdout();
+  EXPECT_TRUE(port.isOpen);
+}
+
+// An IPv4 address of this machine that is not loopback, or "" when it has none.
+std::string outsideAddress() {
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return "";
+  std::string found;
+  for (ifaddrs* entry = interfaces; entry != nullptr && found.empty(); entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    if ((ntohl(v4->sin_addr.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) found = text;
+  }
+  freeifaddrs(interfaces);
+  return found;
+}
+
+TEST(NetworkPortTest, AnUnencryptedAddressOffThisMachineIsWarnedAboutOnce) {
+  const std::string host = outsideAddress();
+  if (host.empty()) GTEST_SKIP() << "no address but loopback on this machine";
+  FakeSerialServer first(FakeSerialServer::Mode::Silent, AF_INET, true);
+  FakeSerialServer second(FakeSerialServer::Mode::Silent, AF_INET, true);
+  ASSERT_TRUE(first.ready() && second.ready());
+  const std::string address = "tcp://" + first.hostPort(host);
+  CaptureStderr();
+  CaptureStdout();
+  for (FakeSerialServer* server : {&first, &second}) {
+    SerialPort port;
+    EXPECT_EQ(port.open(("tcp://" + server->hostPort(host)).c_str()), 0);
+  }
+  GetCapturedStdout();
+  EXPECT_EQ(GetCapturedStderr(),
+            "Warning: " + address +
+                " is not encrypted: anyone on the way can read the board's configuration, DTMF "
+                "PIN included, and change it. Reach remote sites through an SSH tunnel (README, "
+                "\"Remote sites\").\n");
+}
+
+}  // namespace
