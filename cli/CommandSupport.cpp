@@ -17,7 +17,7 @@ bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess) {
   }
   for (const JobOutcome& outcome : outcomes) {
     char text[OutcomeTextCapacity];
-    describeOutcome(outcome, text);
+    describeOutcome(outcome, text, BoardText::Escaped);
     if (!outcome.succeeded()) {
       printMessage(text);
       return false;

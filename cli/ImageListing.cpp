@@ -8,6 +8,7 @@
 #include "form/FormControls.h"
 #include "form/FormValues.h"
 #include "form/ToneCalculator.h"
+#include "link/TerminalText.h"
 
 namespace {
 
@@ -23,23 +24,6 @@ void addReadouts(const ToneFields& tone, const FormValues& form, std::vector<Ent
       {tone.frequencyKey, tone.frequencyLabel, readout.frequency, "Hz", EntryKind::Readout});
   entries.push_back(
       {tone.durationKey, tone.durationLabel, readout.duration, "ms", EntryKind::Readout});
-}
-
-// A character field's text with every byte that is not printable ASCII as \xNN, so that no
-// control byte of a file reaches the terminal.
-std::string printable(const std::string& text) {
-  std::string shown;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      shown.push_back(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
 }
 
 std::string jsonString(const std::string& text) {
@@ -114,7 +98,7 @@ void printLabel(const Entry& entry, size_t width, std::FILE* out) {
 }
 
 std::string shownValue(const Entry& entry) {
-  return entry.kind == EntryKind::Text ? printable(entry.value) : entry.value;
+  return entry.kind == EntryKind::Text ? terminalText(entry.value) : entry.value;
 }
 
 }  // namespace

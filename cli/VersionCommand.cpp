@@ -4,6 +4,7 @@
 
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
+#include "link/TerminalText.h"
 #include "worker/OutcomeText.h"
 
 namespace {
@@ -12,11 +13,11 @@ int showVersion(const std::string& port) {
   BoardSession session(port, ProgressBar::Hidden);
   const JobOutcome outcome = session.checkVersion();
   if (outcome.succeeded()) {
-    printResult(outcome.versionReply);
+    printResult(terminalText(outcome.versionReply).c_str());
     return ExitSuccess;
   }
   char text[OutcomeTextCapacity];
-  describeOutcome(outcome, text);
+  describeOutcome(outcome, text, BoardText::Escaped);
   printMessage(text);
   return ExitBoardFailed;
 }

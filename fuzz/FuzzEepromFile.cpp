@@ -2,9 +2,9 @@
 // The EEPROM file reader takes any file a user opens. Each input is a file text: it is loaded
 // into an image and the result compared with a model of the reader (records taken in the order
 // they stand, gaps filled with zeros, address records skipped, the first 52 bytes used; refused
-// when too large, when a record read holds a byte that cannot stand in a HEX text, or when no
-// record gives the 52 bytes one of its own), and the bytes it gives must come back unchanged
-// through the writer's records.
+// when too large, when a record read holds a byte that cannot stand in a HEX text or a header
+// character that is no hex digit, or when no record gives the 52 bytes one of its own), and the
+// bytes it gives must come back unchanged through the writer's records.
 
 #include <unistd.h>
 
@@ -68,6 +68,7 @@ struct Model {
   size_t bytes = 0;         // the running byte position p
   size_t recordDigits = 0;  // digits of records (not gap filling) among the kept ones
   bool foreign = false;     // a record read holds a byte no HEX text holds
+  bool badHeader = false;   // a record read has a count, address or type that is not hex
 
   void append(char c) {
     if (length < ImageDigits) digits[length] = c;
@@ -99,6 +100,10 @@ bool recordIsText(std::string_view text, size_t colon, size_t dataEnd) {
   return true;
 }
 
+bool isHexDigit(char c) {
+  return c != '\0' && std::strchr("0123456789ABCDEFabcdef", c) != nullptr;
+}
+
 Model modelRead(std::string_view text) {
   Model model;
   size_t at = 0;
@@ -107,6 +112,7 @@ Model modelRead(std::string_view text) {
     const size_t colon = text.find(':', at);
     if (colon == std::string_view::npos || text.size() - (colon + 1) < 8) return model;
     at = colon + 1;
+    for (size_t i = 0; i < 8; ++i) model.badHeader = model.badHeader || !isHexDigit(text[at + i]);
     const uint32_t count = fieldValue(text, at, 2);
     const uint32_t address = fieldValue(text, at + 2, 4);
     const uint32_t type = fieldValue(text, at + 6, 2);
@@ -191,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeScratch(data, size);
   const bool loaded = image.loadFile(scratchPath());
   const Model model = modelRead(text);
-  const bool accepted = size <= MaxEepromFileSize && !model.foreign && model.givesTheBlockAByte();
+  const bool accepted =
+      size <= MaxEepromFileSize && !model.foreign && !model.badHeader && model.givesTheBlockAByte();
   FUZZ_CHECK(loaded == accepted);
 
   const size_t count = accepted ? model.usableBytes() : 0;

@@ -67,7 +67,7 @@ bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
   // outside the records (a byte-order mark, comments, a trailing Ctrl-Z) are never read.
   HexRecordScan scan;
   std::string found = parseHexRecords(text, ImageSize, &scan);
-  if (scan.foreignByte || scan.recordBytes == 0) return false;
+  if (scan.foreignByte || scan.headerNotHex || scan.recordBytes == 0) return false;
   digits = maxBytes == static_cast<size_t>(ImageSize) ? std::move(found)
                                                       : parseHexRecords(text, maxBytes);
   return true;

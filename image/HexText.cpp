@@ -119,6 +119,14 @@ bool recordHoldsForeignByte(std::string_view text, size_t colon, size_t dataEnd)
   return !std::all_of(record.begin(), record.end(), isHexTextByte);
 }
 
+// Whether the 8 header characters at header are all hex digits. The parse values any character,
+// so without this /etc/passwd ("root:x:0:0:...") passes for a data record at address 0.
+bool isHexHeader(const char* header) {
+  return std::all_of(header, header + HeaderDigits, [](char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+  });
+}
+
 }  // namespace
 
 std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordScan* scan) {
@@ -132,6 +140,7 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordSca
     pos = colon + 1;
     if (text.size() - pos < HeaderDigits) break;  // header cut short: nothing more to take
     const char* header = text.data() + pos;
+    found.headerNotHex |= !isHexHeader(header);
     const auto count = static_cast<size_t>(hexToInt(header, 2));
     const auto address = static_cast<size_t>(hexToInt(header + 2, 4));
     const int32_t type = hexToInt(header + 6, 2);

@@ -24,8 +24,9 @@ std::string encodeHexRecordsOf(std::string_view hexText, const uint8_t* present)
 
 // What parseHexRecords saw in the records it took, besides their digits.
 struct HexRecordScan {
-  size_t recordBytes = 0;    // bytes that records gave (not gap filling)
-  bool foreignByte = false;  // a record holds a byte that no Intel HEX text holds
+  size_t recordBytes = 0;     // bytes that records gave (not gap filling)
+  bool foreignByte = false;   // a record holds a byte that no Intel HEX text holds
+  bool headerNotHex = false;  // a record's count, address or type holds a non-hex character
 };
 
 // The data of the records in text as digit pairs, gaps filled with "00", at most maxBytes bytes.

@@ -40,8 +40,12 @@ int32_t acceptVersion(const char* reply, WindowSeam& window) {
 }
 
 void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]) {
+  describeUnsupportedVersion(reply, text, sizeof text);
+}
+
+void describeUnsupportedVersion(const char* reply, char* text, size_t capacity) {
   // A reply too long for the buffer is cut, never written past it.
-  std::snprintf(text, sizeof text,
+  std::snprintf(text, capacity,
                 "AVR returns '%s': This Repeater-Version is not supported in the moment", reply);
 }
 

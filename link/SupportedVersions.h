@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "link/WindowSeam.h"
@@ -19,5 +20,7 @@ int32_t acceptVersion(const char* reply, WindowSeam& window);
 // The refusal of an unsupported version, as the StatusLine shows it; a long reply is cut.
 inline constexpr int32_t VersionTextCapacity = 100;
 void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]);
+// The same words in a text of another capacity (the command line's, for a reply shown escaped).
+void describeUnsupportedVersion(const char* reply, char* text, size_t capacity);
 // Shows the refusal of an unsupported version on the StatusLine.
 void reportUnsupportedVersion(const char* reply, WindowSeam& window);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "link/SupportedVersions.h"
+#include "link/TerminalText.h"
 #include "worker/OpenFailureText.h"
 
 namespace {
@@ -54,7 +55,8 @@ void copy(const char* from, char (&text)[OutcomeTextCapacity]) {
 
 }  // namespace
 
-bool describeOutcome(const JobOutcome& outcome, char (&text)[OutcomeTextCapacity]) {
+bool describeOutcome(const JobOutcome& outcome, char (&text)[OutcomeTextCapacity],
+                     BoardText boardText) {
   const JobTexts& texts = textsOf(outcome.code);
   switch (outcome.failure) {
     case JobFailure::None:
@@ -68,6 +70,10 @@ bool describeOutcome(const JobOutcome& outcome, char (&text)[OutcomeTextCapacity
       // A command job leaves the StatusLine as it was.
       return isTransfer(outcome.code);
     case JobFailure::UnsupportedVersion: {
+      if (boardText == BoardText::Escaped) {
+        describeUnsupportedVersion(terminalText(outcome.versionReply).c_str(), text, sizeof text);
+        return true;
+      }
       char refusal[VersionTextCapacity];
       describeUnsupportedVersion(outcome.versionReply, refusal);
       copy(refusal, text);

@@ -8,4 +8,8 @@ inline constexpr int OutcomeTextCapacity = 640;
 // The words for a job's end, made here only: the StatusLine shows them, the command line prints
 // them. True when the StatusLine shows the text; false when it keeps the one it had (a command
 // job whose version query got no reply), and text then still says what went wrong.
-bool describeOutcome(const JobOutcome& outcome, char (&text)[OutcomeTextCapacity]);
+// With BoardText::Escaped, what the board sent (its version reply) stands there as terminalText
+// shows it: for a terminal, which would obey its control bytes.
+enum class BoardText { AsReceived, Escaped };
+bool describeOutcome(const JobOutcome& outcome, char (&text)[OutcomeTextCapacity],
+                     BoardText boardText = BoardText::AsReceived);

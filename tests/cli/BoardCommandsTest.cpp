@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -125,6 +126,43 @@ TEST_F(BoardCommandsTest, ARefusingBoardExitsOneWithTheWindowsText) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "Receiving from AVR failed at Byte 0x1D!\n");
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+}
+
+// A board or a peer that answers with control sequences (here: set the terminal's title, clear
+// the screen) must not have the terminal obey them: they reach it as \xNN.
+TEST_F(BoardCommandsTest, TextFromTheBoardReachesTheTerminalEscaped) {
+  emulator.setVersionLine("VERSI\x1B]0;pw\x07\x1B[2J\\\xE4");
+  const std::string refusal =
+      "AVR returns 'VERSI\\x1B]0;pw\\x07\\x1B[2J\\x5C\\xE4': This Repeater-Version is not "
+      "supported in the moment\n";
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"version"}, {"reset"}, {"ptt", "off"}, {"show"}, {"send", fixture("site-b.eep")}}) {
+    SCOPED_TRACE(arguments[0]);
+    const CliRun run = cli(arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, refusal);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+  }
+
+  // A call sign of "A", ESC, "[2J" in the board's EEPROM, shown and compared.
+  emulator.setVersionLine("VERSION 2.3.1");
+  std::array<uint8_t, 256> eeprom = emulator.eeprom();
+  const uint8_t callSign[] = {'A', 0x1B, '[', '2', 'J', 0};
+  std::copy(std::begin(callSign), std::end(callSign), eeprom.begin() + 0x20);
+  emulator.setEeprom(eeprom);
+  const CliRun shown = cli({"show"});
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_NE(shown.out.find("Morsekennung                             A\\x1B[2J\n"),
+            std::string::npos)
+      << shown.out;
+  const CliRun compared = cli({"diff", fixture("site-a.eep")});
+  EXPECT_EQ(compared.exitCode, 1);
+  EXPECT_NE(compared.out.find("A\\x1B[2J -> DB0XYZ"), std::string::npos) << compared.out;
+  for (const CliRun& run : {shown, compared}) {
+    EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+  }
 }
 
 // The window keeps its StatusLine when a command's version query gets no reply; the command line

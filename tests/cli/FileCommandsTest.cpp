@@ -170,9 +170,20 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenExitThreeWithOneLine) {
     std::vector<std::string> arguments;
     std::string err;
   };
+  // Files whose colons pass for records, and binary ones: refused by their record headers.
+  const std::string data = QUORVANE_TEST_DATA;
+  const std::string passwd = data + "/passwd";
+  const std::string table = data + "/table.csv";
+  const std::string catalogue = data + "/catalogue.mo";
+  const std::string module = data + "/module.pyc";
   const Case cases[] = {
       {{"show", missing}, "Error on open of file: " + missing + "\n"},
       {{"show", binary}, "Error on open of file: " + binary + "\n"},
+      {{"show", passwd}, "Error on open of file: " + passwd + "\n"},
+      {{"show", "--json", table}, "Error on open of file: " + table + "\n"},
+      {{"show", catalogue}, "Error on open of file: " + catalogue + "\n"},
+      {{"show", module}, "Error on open of file: " + module + "\n"},
+      {{"diff", passwd, copy}, "Error on open of file: " + passwd + "\n"},
       {{"diff", copy, missing}, "Error on open of file: " + missing + "\n"},
       {{"set", missing, "timeout=1"}, "Error on open of file: " + missing + "\n"},
       {{"send", "--port", "/nonexistent/tty", missing}, "Error on open of file: " + missing + "\n"},

@@ -147,6 +147,28 @@ TEST_F(ImageLoadTest, LoadIsLenientAboutWhatOtherWritersProduce) {
       {"tabs, blanks and comments around the records",
        "; saved by hand\r\n\t" + record0 + "  " + record10 + end, counting(32)},
       {"one byte at the last address, the rest filled", ":01003300AB21\n" + end, lastByteOnly},
+      // avr-objcopy -j .eeprom --change-section-lma .eeprom=0 -O ihex: 16-byte records, CR LF.
+      {"avr-objcopy's .eep", CountingImageFile, counting(52)},
+      // The same without --change-section-lma: the section's address 0x810000 in a 04 record.
+      {"avr-objcopy's .eep at 0x810000", ":02000004008179\r\n" + CountingImageFile, counting(52)},
+      // python intelhex: LF line ends; here 32-byte records.
+      {"python intelhex, 32-byte records",
+       ":20000000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FF0\n"
+       ":1400200020212223242526272829"
+       "2A2B2C2D2E2F303132338E\n" +
+           end,
+       counting(52)},
+      {"lower-case header and data, LF only",
+       lowerCase(lfOnly(":020000040000FA\r\n" + CountingImageFile)), counting(52)},
+      {"a header cut short by the end of the text", record0 + record10 + record20 + ":0400",
+       counting(48)},
+      {"a header of other characters cut short by the end", record0 + ":x:0:0", counting(16)},
+      {"colons after the end record", CountingImageFile + "root:x:0:0:root:/root:/bin/bash\n",
+       counting(52)},
+      {"colons after the 52nd byte, no end record", CountingRecords + "18:30:05;DB0XYZ\r\n",
+       counting(52)},
+      {"a record beyond the 52 bytes with a header of letters",
+       CountingRecords + ":1000G0ZZ" + std::string(32, '0') + "00\r\n" + end, counting(52)},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,11 +206,30 @@ TEST_F(ImageLoadTest, LoadSkipsForeignBytesOutsideTheRecords) {
   }
 }
 
+// Loads a text over an image that a refusal must leave as it was, bytes and flags, and sees the
+// refusal told on standard error.
+class ImageRefusalTest : public ImageFileTest {
+ protected:
+  void expectRefused(const std::string& text) {
+    writeText(path("in.eep"), text);
+    EepromImage image;
+    fillImage(image, 3, 5);
+    image.changed[9] = 1;
+    CaptureStderr();
+    EXPECT_FALSE(image.loadFile(path("in.eep").c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
+    for (int32_t i = 0; i < ImageSize; ++i) {
+      EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i)) << i;
+      EXPECT_EQ(image.changed[i], i == 9 ? 1 : 0) << i;
+    }
+  }
+};
+
 // A file that gives the block no byte of its own would load as 52 zeros with every flag raised,
 // and the next Send (Update) would zero the board; one whose records hold bytes that no Intel
 // HEX text holds is no such file at all. Both change nothing and are reported as a file that
 // cannot be opened.
-TEST_F(ImageFileTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
+TEST_F(ImageRefusalTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
   using namespace std::string_literals;
   const std::string end = ":00000001FF\r\n";
   const struct {
@@ -223,17 +264,46 @@ TEST_F(ImageFileTest, LoadRefusesFilesThatGiveTheBlockNothingOrAreNoHexText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeText(path("in.eep"), c.file);
-    EepromImage image;
-    fillImage(image, 3, 5);
-    image.changed[9] = 1;
-    CaptureStderr();
-    EXPECT_FALSE(image.loadFile(path("in.eep").c_str()));
-    EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
-    for (int32_t i = 0; i < ImageSize; ++i) {
-      EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i)) << i;
-      EXPECT_EQ(image.changed[i], i == 9 ? 1 : 0) << i;
-    }
+    expectRefused(c.file);
+  }
+}
+
+// Files that are no configuration, in tests/data: their colons pass for records.
+std::string dataFile(const std::string& name) {
+  return std::string(QUORVANE_TEST_DATA) + "/" + name;
+}
+
+// The reader takes any 8 characters after a colon as count, address and type: /etc/passwd's
+// "root:x:0:0:root" is a data record of 0x210 bytes at address 0. Each of these files loaded so,
+// bytes of its own records included; a record whose header is not 8 hex digits refuses it.
+TEST_F(ImageRefusalTest, LoadRefusesFilesWhoseRecordHeadersAreNoHexDigits) {
+  using namespace std::string_literals;
+  const std::string end = ":00000001FF\r\n";
+  const std::string record0 = ":10000000000102030405060708090A0B0C0D0E0F78\r\n";
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"/etc/passwd", readText(dataFile("passwd"))},
+      {"/etc/group", readText(dataFile("group"))},
+      {"a colon-separated table", readText(dataFile("table.csv"))},
+      {"a gettext catalogue (NUL bytes outside its one record)",
+       readText(dataFile("catalogue.mo"))},
+      {"a compiled Python module", readText(dataFile("module.pyc"))},
+      {"a time in a comment before the records", "; saved 18:30\r\n" + record0 + end},
+      {"a letter beyond F in the count", ":G0000000" + std::string(32, '0') + "F0\r\n" + end},
+      {"a blank in the address", ":10 00000" + std::string(32, '0') + "F0\r\n" + end},
+      {"a letter beyond F in the type", ":1000000x" + std::string(32, '0') + "F0\r\n" + end},
+      {"a sign in the count", ":+1000000" + std::string(32, '0') + "F0\r\n" + end},
+      {"a bad header after good records, before the 52nd byte",
+       record0 + ":1000I000" + std::string(32, '0') + "E0\r\n" + end},
+      {"a bad header in an address record", ":02x000040000FA\r\n" + record0 + end},
+      {"a record without data whose type is no hex", ":0000000XFF\r\n" + record0 + end},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    expectRefused(c.file);
   }
 }
 

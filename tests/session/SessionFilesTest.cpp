@@ -66,13 +66,25 @@ TEST_F(SessionFilesTest, OpenShowsTheFileThenTheLastVersionReply) {
   EXPECT_EQ(window.status(), "VERSION 2.3.1");
 }
 
+// A file that cannot be read, and files that are no configuration (their colons pass for
+// records): the image and its flags stay, the form shows the image again, then the failure.
 TEST_F(SessionFilesTest, FailedOpenRefreshesTheFormThenReportsTheFailure) {
-  eepromImage.bytes[1] = 5;
-  window.setItemText(1002, "77");  // an unsent edit, replaced by the refresh
-  window.statuses.clear();
-  session.openFile(folder + "/missing.eep");
-  EXPECT_EQ(window.itemText(1002), "5");
-  EXPECT_EQ(window.statuses, (std::vector<std::string>{"", "Error on open of file"}));
+  const std::string data = QUORVANE_TEST_DATA;
+  for (const std::string& path : {folder + "/missing.eep", data + "/passwd", data + "/table.csv",
+                                  data + "/catalogue.mo", data + "/module.pyc"}) {
+    SCOPED_TRACE(path);
+    eepromImage.bytes[1] = 5;
+    eepromImage.changed[1] = 0;
+    eepromImage.changed[7] = 1;
+    const auto image = imageBytes();
+    window.setItemText(1002, "77");  // an unsent edit, replaced by the refresh
+    window.statuses.clear();
+    session.openFile(path);
+    EXPECT_EQ(imageBytes(), image);
+    for (int32_t i = 0; i < ImageSize; ++i) EXPECT_EQ(eepromImage.changed[i], i == 7) << i;
+    EXPECT_EQ(window.itemText(1002), "5");
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"", "Error on open of file"}));
+  }
 }
 
 TEST_F(SessionFilesTest, CancelledDialogChangesNothing) {

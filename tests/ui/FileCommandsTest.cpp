@@ -53,6 +53,7 @@ class FileCommandsTest : public QObject {
   void saveAsThenOpenRoundTrip();
   void saveAsReplacesWithoutQuestion();
   void openThenCancelChangesNothing();
+  void openOfUnreadableFileShowsErrorAfterRefresh_data();
   void openOfUnreadableFileShowsErrorAfterRefresh();
   void saveAsFailureShowsError();
   void fileCommandsRefusedWhileAJobHoldsTheImage();
@@ -151,16 +152,33 @@ void FileCommandsTest::openThenCancelChangesNothing() {
   QCOMPARE(imageBytes(), image);
 }
 
+// A file beyond what the reader takes, and files that are no configuration (their colons pass
+// for records, /etc/passwd's shape among them): image and flags stay, the form shows the image.
+void FileCommandsTest::openOfUnreadableFileShowsErrorAfterRefresh_data() {
+  QTest::addColumn<QString>("path");
+  const QString data = QStringLiteral(QUORVANE_TEST_DATA "/");
+  QTest::newRow("too large") << QString();
+  for (const char* name : {"passwd", "table.csv", "catalogue.mo", "module.pyc"})
+    QTest::newRow(name) << data + QLatin1String(name);
+}
+
 void FileCommandsTest::openOfUnreadableFileShowsErrorAfterRefresh() {
-  const QString path = dir.filePath("huge.eep");  // beyond what the reader takes
-  QFile huge(path);
-  QVERIFY(huge.open(QIODevice::WriteOnly));
-  huge.write(QByteArray(70 * 1024, '0'));
-  huge.close();
+  QFETCH(QString, path);
+  if (path.isEmpty()) {
+    path = dir.filePath("huge.eep");  // beyond what the reader takes
+    QFile huge(path);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    huge.write(QByteArray(70 * 1024, '0'));
+  }
+  QVERIFY(QFile::exists(path));
   eepromImage.bytes[1] = 5;
+  eepromImage.changed[7] = 1;
+  const QByteArray image = imageBytes();
   fieldOf(*window, 1002)->setText("77");  // an unsent edit, replaced by the refresh
   confirmFileDialog(path);
   window->command(CommandId::Open);
+  QCOMPARE(imageBytes(), image);
+  for (int32_t i = 0; i < ImageSize; ++i) QCOMPARE(eepromImage.changed[i], i == 7 ? 1 : 0);
   QCOMPARE(textOf(*window, 1002), QStringLiteral("5"));
   QCOMPARE(statusOf(*window), QStringLiteral("Error on open of file"));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What observers hear of each job: progress per byte and one outcome per job, as values.
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "form/FormValues.h"
 #include "tests/worker/WorkerFixture.h"
@@ -264,6 +266,29 @@ TEST(OutcomeText, EachOutcomeHasItsWords) {
     EXPECT_EQ(describeOutcome(outcome, text), c.shown) << c.text;
     EXPECT_STREQ(text, c.text);
   }
+}
+
+// The StatusLine shows the reply as it came; the command line's words show its control bytes as
+// \xNN, the longest reply whole.
+TEST(OutcomeText, TheRefusedReplyIsEscapedForATerminalOnly) {
+  JobOutcome outcome;
+  outcome.code = JobCode::Receive;
+  outcome.failure = JobFailure::UnsupportedVersion;
+  std::strcpy(outcome.versionReply, "VERSI\x1B[2J");
+  char text[OutcomeTextCapacity];
+  EXPECT_TRUE(describeOutcome(outcome, text));
+  EXPECT_STREQ(text,
+               "AVR returns 'VERSI\x1B[2J': This Repeater-Version is not supported in the moment");
+  EXPECT_TRUE(describeOutcome(outcome, text, BoardText::Escaped));
+  EXPECT_STREQ(text,
+               "AVR returns 'VERSI\\x1B[2J': This Repeater-Version is not supported in the moment");
+
+  std::strcpy(outcome.versionReply, "VERSI\a\a\a\a\a\a\a\a\a\a\a\a\a\a");  // 19 characters
+  describeOutcome(outcome, text, BoardText::Escaped);
+  std::string bells;
+  for (int i = 0; i < 14; ++i) bells += "\\x07";
+  EXPECT_EQ(std::string(text), "AVR returns 'VERSI" + bells +
+                                   "': This Repeater-Version is not supported in the moment");
 }
 
 }  // namespace
