@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 
@@ -57,8 +58,12 @@ bool stringKey(const toml::table& board, std::string_view key, bool required, st
     return errors.fail(lineOf(*node), "key " + inQuotes(key) + " takes a string");
   value = text->get();
   if (value.empty()) return errors.fail(lineOf(*node), "key " + inQuotes(key) + " is empty");
-  if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
-    return errors.fail(lineOf(*node), "key " + inQuotes(key) + " holds a line break or a 0 byte");
+  // Shown on a terminal and passed to programs: no control character.
+  const auto control = [](char ch) {
+    return static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) == 0x7F;
+  };
+  if (std::any_of(value.begin(), value.end(), control))
+    return errors.fail(lineOf(*node), "key " + inQuotes(key) + " holds a control character");
   return true;
 }
 
@@ -123,6 +128,21 @@ bool readBoard(const toml::table& board, const std::string& folder, FleetBoard& 
          viaKey(board, entry.via, errors) && expectKey(board, folder, entry, errors);
 }
 
+// A port as the system knows it: COM names in capitals (Windows takes either), a device by the
+// path its links lead to. Only for this machine's ports; a site's are as written.
+std::string samePortKey(const FleetBoard& board) {
+  if (!board.via.empty()) return board.port;
+  std::string key = board.port;
+  if (key.size() > 3 && (key[0] == 'c' || key[0] == 'C') && (key[1] == 'o' || key[1] == 'O') &&
+      (key[2] == 'm' || key[2] == 'M')) {
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return key;
+  }
+  std::error_code failed;
+  const fs::path device = fs::canonical(fs::path(key), failed);
+  return failed ? key : device.string();
+}
+
 // Two boards of one name, or two on one port of one site: jobs on one port refuse each other.
 bool distinct(const std::vector<FleetBoard>& boards, FleetErrors& errors) {
   for (size_t i = 0; i < boards.size(); ++i) {
@@ -133,7 +153,7 @@ bool distinct(const std::vector<FleetBoard>& boards, FleetErrors& errors) {
       if (board.name == earlier.name)
         return errors.fail(board.line,
                            "board " + inQuotes(board.name) + " has the same name" + since);
-      if (board.port == earlier.port && board.via == earlier.via)
+      if (samePortKey(board) == samePortKey(earlier) && board.via == earlier.via)
         return errors.fail(board.line,
                            "board " + inQuotes(board.name) + " has the same port" + since);
     }

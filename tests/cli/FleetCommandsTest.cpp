@@ -174,6 +174,8 @@ TEST_F(FleetCommandsTest, CheckJsonGivesOneObjectPerBoardWithTheSameKeys) {
 
 TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardIsRead) {
   const std::string hillPort = hill.devicePath();
+  const std::string link = folder + "/hill-link";
+  fs::create_symlink(hillPort, link);
   struct Case {
     std::string text;
     std::string error;
@@ -194,6 +196,11 @@ TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardI
       {"", "fleet.toml:1: no [[board]] table"},
       {board("a", hillPort) + board("b", hillPort),
        "fleet.toml:6: board \"b\" has the same port as the board of line 1"},
+      // The same device by a link to it.
+      {board("a", hillPort) + board("b", link),
+       "fleet.toml:6: board \"b\" has the same port as the board of line 1"},
+      {"[[board]]\nname = \"a\\u001B[2J\"\nport = \"" + hillPort + "\"\n",
+       "fleet.toml:2: key \"name\" holds a control character"},
       {board("a", hillPort) + board("a", valley.devicePath()),
        "fleet.toml:6: board \"a\" has the same name as the board of line 1"},
   };
