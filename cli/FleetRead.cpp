@@ -141,7 +141,8 @@ void readAtSite(const FleetBoard& board, BoardRead& read) {
     return;
   }
   if (!loadImageText(run.out, image, &given) || given < static_cast<size_t>(ImageSize)) {
-    read.message = "the site's receive gave no whole configuration file";
+    read.message =
+        "the site's receive gave no whole configuration file (does its quorvane-cli take -o -?)";
     return;
   }
   std::copy(image.bytes, image.bytes + ImageSize, read.bytes.begin());

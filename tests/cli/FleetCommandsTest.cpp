@@ -275,8 +275,11 @@ TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {
   EXPECT_NE(fileText(records[0]), fileText(fixture("site-a.eep")));
   EXPECT_TRUE(onlyReads(valley.commandLog()));
 
+  // The same command as an array of words.
+  const std::string words =
+      "via = [\"env\", \"QUORVANE_HISTORY=off\", \"PATH=" + cliFolder() + ":/usr/bin:/bin\"]\n";
   const CliRun backup =
-      runCli({"fleet", "backup", writeFleet(board("valley", valley.devicePath(), via))});
+      runCli({"fleet", "backup", writeFleet(board("valley", valley.devicePath(), words))});
   EXPECT_EQ(backup.exitCode, 0);
   EXPECT_EQ(normalised(backup.out), "valley " + valley.devicePath() + " kept " + records[0] + "\n");
 }
