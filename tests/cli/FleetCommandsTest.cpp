@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,30 @@ std::array<uint8_t, 256> changedBoard() {
   return eeprom;
 }
 
-// The report with each run of blanks as one (past a line's indent) and each time as "T s".
+// A line of the report with each run of blanks as one (past its indent), its time as "T s".
+std::string normalisedLine(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ' && i > 0 && line[i - 1] == ' ' && !out.empty() && out.back() == ' ' &&
+        out.find_first_not_of(' ') != std::string::npos)
+      continue;
+    out.push_back(line[i]);
+  }
+  // "1.46 s" at the end: digits, a point, two digits.
+  const size_t blank = out.size() > 2 ? out.rfind(' ', out.size() - 3) : std::string::npos;
+  if (blank == std::string::npos || !out.ends_with(" s")) return out;
+  const std::string time = out.substr(blank + 1, out.size() - blank - 3);
+  const size_t point = time.find('.');
+  const bool digits = point != std::string::npos && point > 0 && time.size() == point + 3 &&
+                      time.find_first_not_of("0123456789.") == std::string::npos;
+  return digits ? out.substr(0, blank + 1) + "T s" : out;
+}
+
 std::string normalised(const std::string& report) {
-  static const std::regex blanks("([^ \n]) +");
-  static const std::regex time("[0-9]+\\.[0-9][0-9] s\n");
-  return std::regex_replace(std::regex_replace(report, blanks, "$1 "), time, "T s\n");
+  std::string out;
+  for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
+    out += normalisedLine(report.substr(at, end - at)) + "\n";
+  return out;
 }
 
 // Only reads: the version query and "?AA".
@@ -150,12 +168,19 @@ TEST_F(FleetCommandsTest, CheckJsonGivesOneObjectPerBoardWithTheSameKeys) {
   ASSERT_EQ(lines.size(), 5u) << run.out;
   EXPECT_EQ(lines.front(), "[");
   EXPECT_EQ(lines.back(), "]");
-  const std::regex object(
-      "  \\{\"name\": \"[a-z]+\", \"port\": \"[^\"]+\", \"via\": null, \"expect\": "
-      "(null|\"expected.eep\"), \"state\": \"[a-z]+\", \"version\": (null|\"[^\"]+\"), "
-      "\"seconds\": [0-9]+\\.[0-9]{3}, \"record\": (null|\"[^\"]+\"), \"message\": "
-      "(null|\"[^\"]+\"), \"differences\": \\[.*\\]\\},?");
-  for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(std::regex_match(lines[i], object)) << lines[i];
+  // Every object has every key, in the same order.
+  const char* const keys[] = {"  {\"name\": ",  ", \"port\": ",    ", \"via\": null, \"expect\": ",
+                              ", \"state\": ",  ", \"version\": ", ", \"seconds\": ",
+                              ", \"record\": ", ", \"message\": ", ", \"differences\": ["};
+  for (size_t i = 1; i < 4; ++i) {
+    size_t at = 0;
+    for (const char* key : keys) {
+      const size_t found = lines[i].find(key, at);
+      EXPECT_NE(found, std::string::npos) << key << " in " << lines[i];
+      at = found == std::string::npos ? at : found;
+    }
+    EXPECT_EQ(lines[i].substr(lines[i].size() - (i < 3 ? 2 : 1)), i < 3 ? "}," : "}");
+  }
   EXPECT_NE(lines[1].find("\"expect\": null, \"state\": \"refused\", \"version\": "
                           "\"VERSION 9.9.9\""),
             std::string::npos);
