@@ -309,6 +309,26 @@ TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {
   EXPECT_EQ(normalised(backup.out), "valley " + valley.devicePath() + " kept " + records[0] + "\n");
 }
 
+TEST_F(FleetCommandsTest, ABoardThatTakesLongHoldsUpNoOther) {
+  // The first board's site waits until the second board's read is in the history (at most
+  // 20 s), then ends: exit code 7 when it saw that record while it was still running itself.
+  const std::string wait = "for i in $(seq 400); do ls " + history +
+                           "/*/*.eep > /dev/null 2>&1 && exit 7; sleep 0.05; done; exit 9";
+  const std::string slow = "via = [\"sh\", \"-c\", \"" + wait + "\"]\n";
+  const std::string fleet =
+      writeFleet(board("slow", "/dev/slow", slow) + board("hill", hill.devicePath(), ""));
+  for (const char* jobs : {"2", "4"}) {
+    fs::remove_all(history);
+    const CliRun run = runCli({"fleet", "check", "-j", jobs, fleet});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(normalised(run.out),
+              "slow /dev/slow unreachable - T s\n  sh ended with exit code 7\n"
+              "hill " +
+                  hill.devicePath() + " ok VERSION 2.3.1 T s\n")
+        << "-j " << jobs;
+  }
+}
+
 TEST_F(FleetCommandsTest, ViaThroughARealSshServer) {
   SshServer server(folder + "/ssh");
   if (!server.start()) GTEST_SKIP() << "no OpenSSH server to test with: " << server.whyNot();
