@@ -97,6 +97,17 @@ bool portKey(const toml::table& board, FleetBoard& entry, FleetErrors& errors) {
   return true;
 }
 
+// Through ssh the port reaches the site's shell as a word of its command line: only characters
+// that the shell takes as they are.
+bool sitePortKey(const toml::table& board, const FleetBoard& entry, FleetErrors& errors) {
+  constexpr std::string_view Plain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._:@%+,=-[]";
+  if (entry.via.empty() || entry.port.find_first_not_of(Plain) == std::string::npos) return true;
+  return errors.fail(lineOf(*board.get("port")),
+                     "key \"port\": with via, a port holds only letters, digits and / . _ : @ % "
+                     "+ , = - [ ] (the site's shell reads it)");
+}
+
 // The expected configuration, by a path relative to the fleet file's folder.
 bool expectKey(const toml::table& board, const std::string& folder, FleetBoard& entry,
                FleetErrors& errors) {
@@ -125,7 +136,8 @@ bool readBoard(const toml::table& board, const std::string& folder, FleetBoard& 
                                           " (a board takes name, port, expect and via)");
   }
   return stringKey(board, "name", true, entry.name, errors) && portKey(board, entry, errors) &&
-         viaKey(board, entry.via, errors) && expectKey(board, folder, entry, errors);
+         viaKey(board, entry.via, errors) && sitePortKey(board, entry, errors) &&
+         expectKey(board, folder, entry, errors);
 }
 
 // A port as the system knows it: COM names in capitals (Windows takes either), a device by the

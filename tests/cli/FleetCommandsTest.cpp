@@ -217,6 +217,8 @@ TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardI
        "fleet.toml:4: key \"expect\": Error on open of file: " + folder + "/nowhere.eep"},
       {"[[board]]\nname = \"a\"\nport = \"" + hillPort + "\"\nvia = \"  \"\n",
        "fleet.toml:4: key \"via\" is empty"},
+      {"[[board]]\nname = \"a\"\nport = \"/dev/ttyUSB0; reboot\"\nvia = \"ssh pi@hill\"\n",
+       "fleet.toml:3: key \"port\": with via, a port holds only letters"},
       {"ports = 3\n", "fleet.toml:1: unknown key \"ports\""},
       {"", "fleet.toml:1: no [[board]] table"},
       {board("a", hillPort) + board("b", hillPort),
