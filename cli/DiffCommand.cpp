@@ -4,6 +4,7 @@
 
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "cli/Subcommand.h"
 
 namespace {
@@ -31,8 +32,8 @@ bool diffSources(CLI::App& diff, const DiffOptions& options, std::vector<Source>
 int diffConfigurations(const Source& before, const Source& after, const Settings& settings) {
   EepromImage first;
   EepromImage second;
-  if (int failed = readSource(before, first, settings); failed != ExitSuccess) return failed;
-  if (int failed = readSource(after, second, settings); failed != ExitSuccess) return failed;
+  if (int failed = readSourceOrInput(before, first, settings); failed != ExitSuccess) return failed;
+  if (int failed = readSourceOrInput(after, second, settings); failed != ExitSuccess) return failed;
   const int differences = printDifferences(listImage(first), listImage(second), output.results);
   return differences == 0 ? ExitSuccess : ExitBoardFailed;
 }
@@ -52,7 +53,8 @@ Subcommand setupDiff(CLI::App& app, const Settings& settings) {
   auto options = std::make_shared<DiffOptions>();
   CLI::App* diff = app.add_subcommand(
       "diff", "The parameters in which two configurations differ; exit 1 when some do");
-  options->fileOption = diff->add_option("files", options->files, ".eep files to compare");
+  options->fileOption =
+      diff->add_option("files", options->files, ".eep files to compare; - for standard input");
   options->portOption = diff->add_option("-p,--port", options->ports,
                                          std::string("A board in place of a file: ") + PortHelp)
                             ->check(portNameCheck());

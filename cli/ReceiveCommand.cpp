@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "cli/Subcommand.h"
 
 namespace {
@@ -15,7 +16,11 @@ struct ReceiveOptions {
 int receiveToFile(const std::string& port, const std::string& file, const Settings& settings) {
   BoardSession session(port, progressBar(settings));
   JobOutcome received;
-  if (!receiveBoard(session, OnSuccess::Print, received)) return ExitBoardFailed;
+  // On standard output the file is the result: no success line beside it.
+  const bool toOutput = file == StandardStreamName;
+  if (!receiveBoard(session, toOutput ? OnSuccess::Quiet : OnSuccess::Print, received))
+    return ExitBoardFailed;
+  if (toOutput) return writeImageToOutput(eepromImage) ? ExitSuccess : ExitFileFailed;
   return saveImage(file, eepromImage) ? ExitSuccess : ExitFileFailed;
 }
 
@@ -25,7 +30,8 @@ Subcommand setupReceive(CLI::App& app, const Settings& settings) {
   auto options = std::make_shared<ReceiveOptions>();
   CLI::App* receive = app.add_subcommand("receive", "Reads the whole board into a .eep file");
   addPortOption(*receive, options->port);
-  receive->add_option("-o,--output", options->file, ".eep file to write")->required();
+  receive->add_option("-o,--output", options->file, ".eep file to write; - for standard output")
+      ->required();
   return {receive,
           [options, &settings] { return receiveToFile(options->port, options->file, settings); }};
 }

@@ -4,6 +4,7 @@
 
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "cli/Subcommand.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct ShowOptions {
 
 int showConfiguration(const Source& source, bool json, const Settings& settings) {
   EepromImage image;
-  if (int failed = readSource(source, image, settings); failed != ExitSuccess) return failed;
+  if (int failed = readSourceOrInput(source, image, settings); failed != ExitSuccess) return failed;
   const std::vector<Entry> entries = listImage(image);
   if (json) {
     printJson(entries, output.results);
@@ -46,7 +47,7 @@ int runShow(const ShowOptions& options, const Settings& settings) {
 Subcommand setupShow(CLI::App& app, const Settings& settings) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = app.add_subcommand("show", "Every parameter of a file or a board, by its label");
-  show->add_option("file", options->file, ".eep file to show");
+  show->add_option("file", options->file, ".eep file to show; - for standard input");
   show->add_option("-p,--port", options->port,
                    std::string("Show the board on this port: ") + PortHelp)
       ->check(portNameCheck());

@@ -27,6 +27,7 @@ Subcommand setupReset(CLI::App& app, const Settings& settings);
 Subcommand setupPtt(CLI::App& app, const Settings& settings);
 Subcommand setupTest(CLI::App& app, const Settings& settings);
 Subcommand setupHistory(CLI::App& app, const Settings& settings);
+Subcommand setupFleet(CLI::App& app, const Settings& settings);
 
 inline constexpr const char* PortHelp =
     "COM1 to COM4 as the window maps them, a device path, or rfc2217:// or tcp://host:port";

@@ -13,7 +13,7 @@ namespace {
 // Every subcommand, in the order --help lists them; each lives in its own file.
 constexpr SubcommandSetup Subcommands[] = {
     setupPorts,   setupShow,  setupDiff, setupSet,  setupReceive, setupSend,
-    setupVersion, setupReset, setupPtt,  setupTest, setupHistory,
+    setupVersion, setupReset, setupPtt,  setupTest, setupHistory, setupFleet,
 };
 
 }  // namespace

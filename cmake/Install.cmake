@@ -82,6 +82,15 @@ if(QUORVANE_HELP2MAN AND QUORVANE_GZIP AND NOT CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# The daily fleet check as systemd user units (off until the user enables the timer), and an
+# example fleet file.
+if(TARGET quorvane-cli AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  install(FILES ${quorvane_packaging}/quorvane-fleet.service ${quorvane_packaging}/quorvane-fleet.timer
+          DESTINATION lib/systemd/user)
+  install(FILES ${quorvane_packaging}/fleet.toml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane/examples)
+endif()
+
 if(TARGET quorvane)
   if(QUORVANE_GZIP)
     quorvane_gzip(${quorvane_packaging}/quorvane.1 man)

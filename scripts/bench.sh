@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds in release mode and runs the benchmarks: the device link against the controller
-# emulator, then the window's start-up.
+# emulator (quorvane-cli's receive, send and fleet check among them), then the window's start-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

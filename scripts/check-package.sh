@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a user gets it: lintian finds no error, the menu entry and the
-# AppStream file are valid, every program has its manual page, and the programs start from the
-# unpacked package. Takes the .deb; without one it builds it first (scripts/package.sh).
+# AppStream file are valid, every program has its manual page, the fleet check's systemd user
+# units are valid, and the programs start from the unpacked package. Takes the .deb; without one it builds it first (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -eq 0 ]; then
@@ -48,6 +48,29 @@ help=$("$root/usr/bin/quorvane-emulator" --help) || fail "quorvane-emulator --he
 if [ -x "$root/usr/bin/quorvane-cli" ]; then
   version=$("$root/usr/bin/quorvane-cli" --version) || fail "quorvane-cli --version failed"
   [[ $version == *"$(dpkg-deb -f "$deb" Version)"* ]] || fail "quorvane-cli --version: $version"
+fi
+# The daily fleet check: both user units valid to systemd, the timer off until the user enables
+# it (no link in the package), the example fleet file beside them. systemd checks that the
+# service's program exists, so a copy of the units names the unpacked one.
+if [ -x "$root/usr/bin/quorvane-cli" ]; then
+  units=$root/usr/lib/systemd/user
+  for unit in quorvane-fleet.service quorvane-fleet.timer; do
+    [ -s "$units/$unit" ] || fail "no user unit $unit"
+  done
+  [ -s "$root/usr/share/doc/quorvane/examples/fleet.toml" ] || fail "no example fleet file"
+  [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables a unit by itself"
+  grep -qx 'ExecStart=/usr/bin/quorvane-cli --quiet fleet check %h/.config/quorvane/fleet.toml' \
+    "$units/quorvane-fleet.service" || fail "the service runs another command"
+  verify=$root/verify
+  mkdir -p "$verify/units" "$verify/runtime"
+  chmod 700 "$verify/runtime"
+  sed "s|=/usr/bin/|=$root/usr/bin/|" "$units/quorvane-fleet.service" > "$verify/units/quorvane-fleet.service"
+  cp "$units/quorvane-fleet.timer" "$verify/units/"
+  # Unknown keys are only warned of: any word from it fails the check.
+  said=$(XDG_RUNTIME_DIR=$verify/runtime systemd-analyze --user --man=no verify \
+    "$verify/units/quorvane-fleet.service" "$verify/units/quorvane-fleet.timer" 2>&1) \
+    || fail "systemd-analyze verify: $said"
+  [ -z "$said" ] || fail "systemd-analyze verify: $said"
 fi
 # The window runs until closed; still up after two seconds means it started.
 status=0

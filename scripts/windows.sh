@@ -181,6 +181,8 @@ step_build() {
   mkdir -p "$cli11/include" "$cli11/share/cmake"
   cp -r /usr/include/CLI "$cli11/include/"
   cp -r /usr/share/cmake/CLI11 "$cli11/share/cmake/"
+  # toml++ (the fleet file) is headers alone too; the build finds them in the same prefix.
+  cp -r /usr/include/toml++ "$cli11/include/"
   # Test discovery runs the test programs under Wine.
   use_wine_prefix "$build/wine"
   log "cross-building for Windows"

@@ -42,7 +42,8 @@ bool drain(int outFd, int errFd, CliRun& run) {
 
 }  // namespace
 
-CliRun runCli(const std::vector<std::string>& arguments, StandardError standardError) {
+CliRun runCli(const std::vector<std::string>& arguments, StandardError standardError,
+              const std::string& input) {
   CliRun run;
   int outPipe[2];
   int errRead = -1;
@@ -62,6 +63,8 @@ CliRun runCli(const std::vector<std::string>& arguments, StandardError standardE
   posix_spawn_file_actions_adddup2(&actions, errWrite, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errRead);
+  if (!input.empty())
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
 
   std::vector<std::string> words{QUORVANE_CLI_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());

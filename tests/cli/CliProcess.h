@@ -15,9 +15,10 @@ struct CliRun {
 // in a shell.
 enum class StandardError { Pipe, Terminal };
 
-// Runs the program with the arguments and waits for its end.
+// Runs the program with the arguments and waits for its end; its standard input is the file
+// input when one is named.
 CliRun runCli(const std::vector<std::string>& arguments,
-              StandardError standardError = StandardError::Pipe);
+              StandardError standardError = StandardError::Pipe, const std::string& input = "");
 
 // runCli with files that may not grow beyond bytes (RLIMIT_FSIZE, which stops root too): a
 // write past the limit fails with EFBIG.

@@ -3,7 +3,7 @@
 # quorvane-cli.exe under Wine, one case per run. The board cases run through with-emulator.sh,
 # which points COM1 at the emulator:
 #   cli-test.sh CASE QUORVANE_CLI_EXE DATA_FOLDER
-# Cases: receive, send-one-change, progress, silent-board; console needs no board.
+# Cases: receive, send-one-change, progress, silent-board, fleet; console needs no board.
 set -euo pipefail
 case_name=$1
 cli=$2
@@ -66,6 +66,28 @@ case $case_name in
     expect_status 1
     expect_err "Receiving from AVR failed at Byte 0x1D!"
     [ ! -e "$work/board.eep" ] || fail "a failed receive wrote a file"
+    ;;
+  fleet)
+    # fleet check reads each board in a child process (CreateProcess): the board on COM1 holds
+    # its expected file; COM9 has no device behind it.
+    cp "$data/site-a.eep" "$work/expected.eep"
+    cat > "$work/fleet.toml" << 'EOF'
+[[board]]
+name = "hill"
+port = "COM1"
+expect = "expected.eep"
+
+[[board]]
+name = "gone"
+port = "COM9"
+EOF
+    cli fleet check "Z:$work/fleet.toml"
+    expect_status 2
+    grep -q '^hill  COM1  ok           VERSION 2.3.1  [0-9.]* s$' "$work/out" \
+      || fail "no ok line for hill: $(cat "$work/out")"
+    grep -q '^gone  COM9  unreachable  -  ' "$work/out" \
+      || fail "no unreachable line for gone: $(cat "$work/out")"
+    [ -z "$(commands | grep -v '^VERSION$' | grep -v '^?')" ] || fail "fleet wrote to the board"
     ;;
   console)
     # In a console (Wine makes one of a terminal) the German labels arrive as UTF-8, whatever
