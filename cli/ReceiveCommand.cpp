@@ -16,7 +16,7 @@ int receiveToFile(const std::string& port, const std::string& file, const Settin
   BoardSession session(port, progressBar(settings));
   JobOutcome received;
   if (!receiveBoard(session, OnSuccess::Print, received)) return ExitBoardFailed;
-  return saveImage(file, eepromImage) ? ExitSuccess : ExitFileFailed;
+  return saveImage(file, eepromImage.block) ? ExitSuccess : ExitFileFailed;
 }
 
 }  // namespace

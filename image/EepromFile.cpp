@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/EepromFile.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
 #include "image/EepromFileBackend.h"
-#include "image/EepromImage.h"
 #include "image/HexText.h"
+#include "image/ParameterBlock.h"
 
 namespace {
 
@@ -43,17 +43,17 @@ std::string eepromFileText(const uint8_t* bytes, const uint8_t* present) {
                                      : encodeHexRecordsOf(digits, present));
 }
 
-bool EepromImage::saveFile(const char* path) {
+bool ParameterBlock::saveFile(const char* path) const {
   switch (replaceFileSafely(path, eepromFileText(bytes))) {
     case SaveOutcome::Saved:
       return true;
     case SaveOutcome::OpenFailed:
-      std::fputs("Error on open of file\n", stderr);
+      diagnose(DiagnosticKind::File, "Error on open of file\n");
       return false;
     case SaveOutcome::WriteFailed:
       break;
   }
-  std::fputs("Error on write of file\n", stderr);
+  diagnose(DiagnosticKind::File, "Error on write of file\n");
   return false;
 }
 
@@ -73,10 +73,10 @@ bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
   return true;
 }
 
-bool EepromImage::loadFile(const char* path) {
+bool ParameterBlock::loadFile(const char* path) {
   std::string digits;
   if (!readEepromFile(path, ImageSize, digits)) {
-    std::fputs("Error on open of file\n", stderr);
+    diagnose(DiagnosticKind::File, "Error on open of file\n");
     return false;
   }
   const size_t count = digits.size() / 2;
@@ -84,5 +84,6 @@ bool EepromImage::loadFile(const char* path) {
     bytes[i] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * i, 2));
     changed[i] = 1;
   }
+  for (size_t i = 0; i < static_cast<size_t>(ImageSize); ++i) heldByFile[i] = i < count ? 1 : 0;
   return true;
 }

@@ -44,10 +44,6 @@ const JobTexts& textsOf(JobCode code) {
   return noTexts;
 }
 
-bool isTransfer(JobCode code) {
-  return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;
-}
-
 void copy(const char* from, char (&text)[OutcomeTextCapacity]) {
   std::snprintf(text, sizeof text, "%s", from);
 }
