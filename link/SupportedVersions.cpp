@@ -44,9 +44,3 @@ void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapac
   std::snprintf(text, sizeof text,
                 "AVR returns '%s': This Repeater-Version is not supported in the moment", reply);
 }
-
-void reportUnsupportedVersion(const char* reply, WindowSeam& window) {
-  char text[VersionTextCapacity];
-  describeUnsupportedVersion(reply, text);
-  window.setItemText(StatusLineId, text);
-}

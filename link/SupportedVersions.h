@@ -19,5 +19,3 @@ int32_t acceptVersion(const char* reply, WindowSeam& window);
 // The refusal of an unsupported version, as the StatusLine shows it; a long reply is cut.
 inline constexpr int32_t VersionTextCapacity = 100;
 void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]);
-// Shows the refusal of an unsupported version on the StatusLine.
-void reportUnsupportedVersion(const char* reply, WindowSeam& window);
