@@ -81,7 +81,8 @@ case $case_name in
     ;;
   refused-file)
     # A file that cannot be read is told once, by the command line's own line with its path; the
-    # reader's "Error on open of file" is a diagnostic, shown only with --diagnostics.
+    # reader's "Error on open of file" is a diagnostic, shown only with --diagnostics. (Wine
+    # opens a Unix path such as /dev/null as the host's, where Windows finds no such file.)
     missing="Z:$work/missing.eep"
     printf ':10000000\001\002\003\377\r\n:00000001FF\r\n' > "$work/binary.eep"
     for file in "$missing" "Z:$work/binary.eep"; do
