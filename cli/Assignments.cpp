@@ -28,7 +28,7 @@ bool isPrintableAscii(const std::string& text) {
   return true;
 }
 
-void storeBit(int32_t offset, int32_t bit, bool set, EepromImage& image) {
+void storeBit(int32_t offset, int32_t bit, bool set, ParameterBlock& image) {
   const int32_t bits = image.getU8(offset);
   image.setU8(offset, set ? bits | (1 << bit) : bits & ~(1 << bit));
 }
@@ -39,7 +39,7 @@ bool isOneOf(const std::string& text, const char* a, const char* b) {
 
 // Checks one value and, with image not null, stores it. false when it is refused. The flag
 // bytes are set through their pairs and switches, one bit each.
-bool assign(const FormControl& control, const std::string& value, EepromImage* image) {
+bool assign(const FormControl& control, const std::string& value, ParameterBlock* image) {
   const ParameterRow& row = *control.row;
   if (control.kind != FormControl::Kind::Field) {
     // High|Low for a level pair, on|off for a switch: the word or its short form.
@@ -80,7 +80,7 @@ std::string allowedValues(const std::string& key) {
   return std::to_string(low) + " to " + std::to_string(high);
 }
 
-bool applyAssignments(const std::vector<std::string>& assignments, EepromImage& image,
+bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,
                       std::string& error) {
   // All are checked before the first is stored, so a refusal leaves the image as it was.
   std::vector<std::pair<const FormControl*, std::string>> checked;

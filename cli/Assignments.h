@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 
 // What a key takes, for show --keys and for the refusal of a bad value ("0 to 255", "High|Low").
 // "" for a key that set does not know.
@@ -12,5 +12,5 @@ std::string allowedValues(const std::string& key);
 
 // Checks every KEY=VALUE against the table and stores them all into the image, or none: false
 // with the reason in error at the first that is refused.
-bool applyAssignments(const std::vector<std::string>& assignments, EepromImage& image,
+bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,
                       std::string& error);

@@ -32,8 +32,7 @@ std::vector<JobOutcome> BoardSession::run(JobCode code) {
   std::vector<JobOutcome> outcomes;
   if (!nextOutcome(outcomes)) return outcomes;
   // A successful send queued the controller's reset; it belongs to the same command.
-  const bool send = code == JobCode::SendAll || code == JobCode::SendChanged;
-  if (send && outcomes[0].succeeded()) nextOutcome(outcomes);
+  if (isSend(code) && outcomes[0].succeeded()) nextOutcome(outcomes);
   return outcomes;
 }
 
@@ -79,7 +78,7 @@ void BoardSession::formToImage() {
   // The file's bytes through the image's setters: flags rise exactly where the board differs.
   if (sendSource != nullptr) {
     for (int32_t i = 0; i < ImageSize; ++i) {
-      if (sendSource->changed[i] != 0) eepromImage.setU8(i, sendSource->bytes[i]);
+      if (sendSource->heldByFile[i] != 0) eepromImage.setU8(i, sendSource->bytes[i]);
     }
   }
   std::lock_guard lock(mutex);

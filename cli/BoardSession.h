@@ -32,9 +32,9 @@ class BoardSession : public WindowSeam, private JobObserver {
   // The port's open and the version check that every job begins with, on their own, with the
   // port closed again. Only while no job runs.
   JobOutcome checkVersion();
-  // What a send stores into the image before writing: the bytes a loaded file holds (those its
-  // load flagged); nullptr stores nothing.
-  void setSendSource(const EepromImage* file) { sendSource = file; }
+  // What a send stores into the image before writing: the bytes the file holds (heldByFile);
+  // nullptr stores nothing.
+  void setSendSource(const ParameterBlock* file) { sendSource = file; }
   // The board's history takes the next Receive as the read that a send begins with.
   void nextReceiveIsBeforeSend();
   // Bytes the last Send (Update) had to write.
@@ -60,7 +60,7 @@ class BoardSession : public WindowSeam, private JobObserver {
   std::condition_variable changed;
   std::vector<JobOutcome> ended;  // outcomes not yet taken by run
   bool workerEnded = false;
-  const EepromImage* sendSource = nullptr;
+  const ParameterBlock* sendSource = nullptr;
   uint8_t flagged[ImageSize] = {};
   int32_t flaggedTotal = 0;
 };

@@ -34,25 +34,7 @@ bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& receiv
   return true;
 }
 
-bool loadImage(const std::string& file, EepromImage& image) {
-  {
-    CoreErrorsAsDiagnostics quiet;
-    if (image.loadFile(file.c_str())) return true;
-  }
-  printMessage(("Error on open of file: " + file).c_str());
-  return false;
-}
-
-bool saveImage(const std::string& file, EepromImage& image) {
-  {
-    CoreErrorsAsDiagnostics quiet;
-    if (image.saveFile(file.c_str())) return true;
-  }
-  printMessage(("Error on save of file: " + file).c_str());
-  return false;
-}
-
-int readSource(const Source& source, EepromImage& image, const Settings& settings) {
+int readSource(const Source& source, ParameterBlock& image, const Settings& settings) {
   if (source.port.empty()) return loadImage(source.file, image) ? ExitSuccess : ExitFileFailed;
   BoardSession session(source.port, progressBar(settings));
   JobOutcome received;

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cli/BoardSession.h"
-#include "image/EepromImage.h"
+#include "cli/FileCommands.h"
+#include "image/ParameterBlock.h"
 #include "worker/JobCode.h"
 #include "worker/JobOutcome.h"
 
@@ -32,11 +33,8 @@ enum class OnSuccess { Print, Quiet };
 bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess = OnSuccess::Print);
 // A full Receive into the global image, its bytes in received; false (reported) when it failed.
 bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received);
-// The file into image, and image into the file; false (reported, once) when it failed.
-bool loadImage(const std::string& file, EepromImage& image);
-bool saveImage(const std::string& file, EepromImage& image);
 // The configuration of a file or of a board into image; the exit code of a failure, or success.
-int readSource(const Source& source, EepromImage& image, const Settings& settings);
+int readSource(const Source& source, ParameterBlock& image, const Settings& settings);
 // One job on a board, its words printed; for reset and the PTT modes.
 int runBoardCommand(const std::string& port, JobCode code);
 
@@ -46,5 +44,6 @@ struct SendChoice {
   bool all = false;     // every byte, without reading the board first
   bool verify = false;  // read every byte back afterwards
 };
-// Writes the bytes that target flags to the board as send does with a file, then resets it.
-int sendImage(const SendChoice& choice, const EepromImage& target, const Settings& settings);
+// Writes the bytes that target holds (heldByFile) to the board as send does with a file, then
+// resets it.
+int sendImage(const SendChoice& choice, const ParameterBlock& target, const Settings& settings);

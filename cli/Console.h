@@ -12,6 +12,3 @@ void prepareConsole(std::FILE* results, std::FILE* messages);
 // Whether standard error is a terminal or console that can redraw a line in place, so the progress
 // bar belongs there. A file, a pipe or the null device is none.
 bool standardErrorIsTerminal();
-
-// The device that swallows what is written to it.
-extern const char* const NullDevice;

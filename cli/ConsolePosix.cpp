@@ -3,8 +3,6 @@
 
 #include "cli/Console.h"
 
-const char* const NullDevice = "/dev/null";
-
 void prepareConsole(std::FILE*, std::FILE*) {}
 
 bool standardErrorIsTerminal() {

@@ -7,8 +7,6 @@
 
 #include "cli/Console.h"
 
-const char* const NullDevice = "NUL";
-
 namespace {
 
 // The console's settings before the program changed them: the console outlives the program, and

@@ -2,7 +2,7 @@
 // diff: the parameters in which two configurations differ.
 #include <memory>
 
-#include "cli/ImageListing.h"
+#include "cli/FileCommands.h"
 #include "cli/Output.h"
 #include "cli/StandardStreams.h"
 #include "cli/Subcommand.h"
@@ -30,12 +30,11 @@ bool diffSources(CLI::App& diff, const DiffOptions& options, std::vector<Source>
 }
 
 int diffConfigurations(const Source& before, const Source& after, const Settings& settings) {
-  EepromImage first;
-  EepromImage second;
+  ParameterBlock first;
+  ParameterBlock second;
   if (int failed = readSourceOrInput(before, first, settings); failed != ExitSuccess) return failed;
   if (int failed = readSourceOrInput(after, second, settings); failed != ExitSuccess) return failed;
-  const int differences = printDifferences(listImage(first), listImage(second), output.results);
-  return differences == 0 ? ExitSuccess : ExitBoardFailed;
+  return diffBlocks(first, second);
 }
 
 int runDiff(CLI::App& diff, const DiffOptions& options, const Settings& settings) {

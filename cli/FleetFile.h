@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 
 // One board of a fleet file: where it is reached and what it should hold.
 struct FleetBoard {

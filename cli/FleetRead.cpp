@@ -129,8 +129,7 @@ void readAtSite(const FleetBoard& board, BoardRead& read) {
     read.message = run.startError;
     return;
   }
-  EepromImage image;
-  size_t given = 0;
+  ParameterBlock image;
   if (run.exitCode != 0) {
     // The receive's own line is the last it wrote; ssh's lines would come before it.
     read.message = read.warnings.empty()
@@ -140,7 +139,8 @@ void readAtSite(const FleetBoard& board, BoardRead& read) {
     if (refusedVersion(read.message, read.version)) read.state = ReadState::Refused;
     return;
   }
-  if (!loadImageText(run.out, image, &given) || given < static_cast<size_t>(ImageSize)) {
+  if (!image.loadText(run.out) ||
+      std::count(image.heldByFile, image.heldByFile + ImageSize, 1) < ImageSize) {
     read.message =
         "the site's receive gave no whole configuration file (does its quorvane-cli take -o -?)";
     return;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/FleetFile.h"
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 #include "worker/JobOutcome.h"
 
 // What became of reading one board of the fleet.

@@ -21,7 +21,7 @@ struct Checked {
 };
 
 std::vector<Entry> listingOf(const std::array<uint8_t, ImageSize>& bytes) {
-  EepromImage image;
+  ParameterBlock image;
   std::copy(bytes.begin(), bytes.end(), image.bytes);
   return listImage(image);
 }

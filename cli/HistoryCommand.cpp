@@ -35,28 +35,18 @@ std::string shownTime(const std::string& stamp) {
          stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
-std::string addressList(const std::vector<int32_t>& addresses) {
-  std::string text;
-  for (int32_t address : addresses) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>(address));
-    text += text.empty() ? "" : " ";
-    text += pair;
-  }
-  return text;
-}
-
-// The record into image, its known bytes flagged; where it knows nothing, the bytes of base.
-void recordToImage(const BoardState& state, const uint8_t* base, EepromImage& image) {
+// The record into image as a file that holds its known bytes; where it knows nothing, the bytes
+// of base.
+void recordToImage(const BoardState& state, const uint8_t* base, ParameterBlock& image) {
   for (int32_t a = 0; a < ImageSize; ++a) {
     image.bytes[a] = state.known[a] != 0 ? state.bytes[a] : base[a];
-    image.changed[a] = state.known[a];
+    image.heldByFile[a] = state.known[a];
   }
 }
 
 // The form's entries of the record, filled in from base where it knows nothing.
 std::vector<Entry> listRecord(const BoardState& state, const uint8_t* base) {
-  EepromImage image;
+  ParameterBlock image;
   recordToImage(state, base, image);
   return listImage(image);
 }
@@ -210,7 +200,7 @@ const StoredRecord* recordBeforeOf(const std::vector<StoredRecord>& records,
 int readOther(const HistoryOptions& options, const std::vector<StoredRecord>& records,
               const StoredRecord& first, const Settings& settings, BoardState& other) {
   std::fill(other.known, other.known + ImageSize, 1);
-  EepromImage image;
+  ParameterBlock image;
   if (!options.port.empty()) {
     if (int failed = readSource({"", options.port}, image, settings); failed != ExitSuccess) {
       return failed;
@@ -270,7 +260,7 @@ int restoreRecord(const HistoryOptions& options, const Settings& settings) {
     return ExitFileFailed;
   }
   // Only what the record knows is sent, as for a file that holds only those bytes.
-  EepromImage target;
+  ParameterBlock target;
   recordToImage(record.state, record.state.bytes, target);
   return sendImage({options.port, options.all, options.verify}, target, settings);
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "cli/Assignments.h"
+#include "diagnostics/TerminalText.h"
 #include "form/FormControls.h"
 #include "form/FormValues.h"
 #include "form/ToneCalculator.h"
-#include "link/TerminalText.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ std::string shownValue(const Entry& entry) {
 
 }  // namespace
 
-std::vector<Entry> listImage(const EepromImage& image) {
+std::vector<Entry> listImage(const ParameterBlock& image) {
   FormValues form;
   imageToFormValues(image, form);
   std::vector<Entry> entries;
@@ -195,7 +195,7 @@ int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>&
 }
 
 void printKeys(std::FILE* out) {
-  EepromImage blank;
+  ParameterBlock blank;
   size_t keyWidth = 0;
   size_t takesWidth = 0;  // the labels in one column, past the longest range
   const std::vector<Entry> entries = listImage(blank);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 
 enum class EntryKind { Number, Text, Level, Feature, Readout };
 
@@ -20,7 +20,7 @@ struct Entry {
 
 // Everything the window's form shows for the image, in the form's order, then the four tone
 // readouts.
-std::vector<Entry> listImage(const EepromImage& image);
+std::vector<Entry> listImage(const ParameterBlock& image);
 
 // Label, value and unit, one entry per line.
 void printListing(const std::vector<Entry>& entries, std::FILE* out);

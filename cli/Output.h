@@ -11,32 +11,19 @@ enum ExitCode : int {
   ExitFileFailed = 3,
 };
 
-// Results go to results (standard output as the program started), everything else to messages
-// (standard error). The core's own diagnostics on standard output are kept out of the results.
+// Results go to results (standard output), everything else to messages (standard error).
 struct Output {
   std::FILE* results = stdout;
   std::FILE* messages = stderr;
-  bool diagnosticsHidden = false;  // the core's standard output goes to /dev/null
+  bool showDiagnostics = false;  // the core's diagnostics on the messages
 };
 extern Output output;
 
-// Keeps standard output for the results and sends what the core writes there (line settings,
-// "Message sent" per command) to the null device, or to standard error with showDiagnostics.
-void separateDiagnostics(bool showDiagnostics);
-
-// While it lives, what the core writes to standard error itself (the file reader's and writer's
-// "Error on open of file") goes where the core's other diagnostics go, so that a refused file is
-// told once, by the command line's own line with the path. Only while no other thread writes.
-class CoreErrorsAsDiagnostics {
- public:
-  CoreErrorsAsDiagnostics();
-  ~CoreErrorsAsDiagnostics();
-  CoreErrorsAsDiagnostics(const CoreErrorsAsDiagnostics&) = delete;
-  CoreErrorsAsDiagnostics& operator=(const CoreErrorsAsDiagnostics&) = delete;
-
- private:
-  int savedError = -1;
-};
+// Sets the core's diagnostics sink for the command line: its warnings go to the messages; the
+// port's diagnostics (line settings, "Message sent" per command) and the file reader's and
+// writer's errors only with showDiagnostics, for the command line tells a refused file once, by
+// its own line with the path. Call before any core code runs.
+void routeDiagnostics(bool showDiagnostics);
 
 // One line on the results; one line on the messages.
 void printResult(const char* text);

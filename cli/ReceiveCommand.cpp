@@ -20,8 +20,8 @@ int receiveToFile(const std::string& port, const std::string& file, const Settin
   const bool toOutput = file == StandardStreamName;
   if (!receiveBoard(session, toOutput ? OnSuccess::Quiet : OnSuccess::Print, received))
     return ExitBoardFailed;
-  if (toOutput) return writeImageToOutput(eepromImage) ? ExitSuccess : ExitFileFailed;
-  return saveImage(file, eepromImage) ? ExitSuccess : ExitFileFailed;
+  if (toOutput) return writeBlockToOutput(eepromImage.block) ? ExitSuccess : ExitFileFailed;
+  return saveImage(file, eepromImage.block) ? ExitSuccess : ExitFileFailed;
 }
 
 }  // namespace

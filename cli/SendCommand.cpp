@@ -15,21 +15,21 @@ struct SendOptions {
 };
 
 int sendFile(const SendOptions& options, const Settings& settings) {
-  // The load flags the bytes the file holds; only those are sent and verified.
-  EepromImage target;
+  // Only the bytes the file holds are sent and verified.
+  ParameterBlock target;
   if (!loadImage(options.file, target)) return ExitFileFailed;
   return sendImage(options.choice, target, settings);
 }
 
 }  // namespace
 
-int sendImage(const SendChoice& choice, const EepromImage& target, const Settings& settings) {
+int sendImage(const SendChoice& choice, const ParameterBlock& target, const Settings& settings) {
   const bool all = choice.all;
   BoardSession session(choice.port, progressBar(settings));
   // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
   // Send (All) reads first only for a file that holds not every byte: the others keep the
   // board's values instead of becoming 0.
-  const bool holdsEveryByte = std::all_of(target.changed, target.changed + ImageSize,
+  const bool holdsEveryByte = std::all_of(target.heldByFile, target.heldByFile + ImageSize,
                                           [](uint8_t held) { return held != 0; });
   const bool readFirst = !all || !holdsEveryByte;
   JobOutcome received;
@@ -43,7 +43,7 @@ int sendImage(const SendChoice& choice, const EepromImage& target, const Setting
   if (!choice.verify) return ExitSuccess;
   if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
-    if (target.changed[address] != 0 && received.bytes[address] != target.bytes[address]) {
+    if (target.heldByFile[address] != 0 && received.bytes[address] != target.bytes[address]) {
       char text[64];
       std::snprintf(text, sizeof text, "Verify failed at Byte 0x%X!",
                     static_cast<unsigned>(address));

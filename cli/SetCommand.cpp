@@ -2,7 +2,7 @@
 // set: changes parameters of a file by key.
 #include <memory>
 
-#include "cli/Assignments.h"
+#include "cli/FileCommands.h"
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
 
@@ -12,17 +12,6 @@ struct SetOptions {
   std::string file;
   std::vector<std::string> assignments;
 };
-
-int setParameters(const std::string& file, const std::vector<std::string>& assignments) {
-  EepromImage image;
-  if (!loadImage(file, image)) return ExitFileFailed;
-  std::string error;
-  if (!applyAssignments(assignments, image, error)) {
-    printMessage((error + "; nothing written").c_str());
-    return ExitUsage;
-  }
-  return saveImage(file, image) ? ExitSuccess : ExitFileFailed;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // show: every parameter of a file or a board, by its label; or the keys that set takes.
 #include <memory>
 
+#include "cli/FileCommands.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
 #include "cli/StandardStreams.h"
@@ -17,15 +18,9 @@ struct ShowOptions {
 };
 
 int showConfiguration(const Source& source, bool json, const Settings& settings) {
-  EepromImage image;
-  if (int failed = readSourceOrInput(source, image, settings); failed != ExitSuccess) return failed;
-  const std::vector<Entry> entries = listImage(image);
-  if (json) {
-    printJson(entries, output.results);
-  } else {
-    printListing(entries, output.results);
-  }
-  return ExitSuccess;
+  ParameterBlock block;
+  if (int failed = readSourceOrInput(source, block, settings); failed != ExitSuccess) return failed;
+  return showBlock(block, json);
 }
 
 int showKeys() {

@@ -24,30 +24,17 @@ bool readStandardInput(std::string& text) {
 
 }  // namespace
 
-bool loadImageText(std::string_view text, EepromImage& image, size_t* recordBytes) {
-  if (text.size() > MaxEepromFileSize) return false;
-  HexRecordScan scan;
-  const std::string digits = parseHexRecords(text, ImageSize, &scan);
-  if (scan.foreignByte || scan.recordBytes == 0) return false;
-  for (size_t i = 0; i < digits.size() / 2; ++i) {
-    image.bytes[i] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * i, 2));
-    image.changed[i] = 1;
-  }
-  if (recordBytes != nullptr) *recordBytes = scan.recordBytes;
-  return true;
-}
-
-int readSourceOrInput(const Source& source, EepromImage& image, const Settings& settings) {
+int readSourceOrInput(const Source& source, ParameterBlock& block, const Settings& settings) {
   if (!source.port.empty() || source.file != StandardStreamName)
-    return readSource(source, image, settings);
+    return readSource(source, block, settings);
   std::string text;
-  if (readStandardInput(text) && loadImageText(text, image)) return ExitSuccess;
+  if (readStandardInput(text) && block.loadText(text)) return ExitSuccess;
   printMessage("Error on open of file: standard input");
   return ExitFileFailed;
 }
 
-bool writeImageToOutput(const EepromImage& image) {
-  const std::string text = eepromFileText(image.bytes);
+bool writeBlockToOutput(const ParameterBlock& block) {
+  const std::string text = eepromFileText(block.bytes);
   useBinaryMode(output.results);
   const bool written = std::fwrite(text.data(), 1, text.size(), output.results) == text.size() &&
                        std::fflush(output.results) == 0;

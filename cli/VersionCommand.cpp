@@ -4,7 +4,7 @@
 
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
-#include "link/TerminalText.h"
+#include "diagnostics/TerminalText.h"
 #include "worker/OutcomeText.h"
 
 namespace {

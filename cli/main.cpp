@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     return code == 0 ? ExitSuccess : ExitUsage;
   }
 
-  separateDiagnostics(diagnostics);
+  routeDiagnostics(diagnostics);
   prepareConsole(output.results, output.messages);
   for (const Subcommand& subcommand : subcommands) {
     if (subcommand.command->parsed()) return subcommand.run();

@@ -25,7 +25,7 @@ std::string_view fieldText(const FormValues& form, int32_t controlId) {
 }
 
 // The field's bytes up to the first 0 byte, or all of them.
-std::string charsFromImage(const EepromImage& image, const ParameterRow& row) {
+std::string charsFromImage(const ParameterBlock& image, const ParameterRow& row) {
   std::string text;
   for (int32_t i = 0; i < row.width; ++i) {
     auto byte = static_cast<char>(image.getU8(row.offset + i));
@@ -35,7 +35,7 @@ std::string charsFromImage(const EepromImage& image, const ParameterRow& row) {
   return text;
 }
 
-std::string numberFromImage(const EepromImage& image, const ParameterRow& row) {
+std::string numberFromImage(const ParameterBlock& image, const ParameterRow& row) {
   if (row.width == 1) return numberToText(image.getU8(row.offset));
   if (row.width == 2) return numberToText(image.getU16(row.offset));
   return numberToText(static_cast<int32_t>(image.getU32(row.offset)));
@@ -43,7 +43,7 @@ std::string numberFromImage(const EepromImage& image, const ParameterRow& row) {
 
 }  // namespace
 
-void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& image) {
+void charsToImage(std::string_view text, const ParameterRow& row, ParameterBlock& image) {
   for (int32_t i = 0; i < row.width; ++i) {
     auto index = static_cast<size_t>(i);
     int32_t byte = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
@@ -51,7 +51,7 @@ void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& i
   }
 }
 
-void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image) {
+void numberToImage(int32_t value, const ParameterRow& row, ParameterBlock& image) {
   auto bits = static_cast<uint32_t>(value);
   if (row.width == 1) {
     image.setU8(row.offset, static_cast<int32_t>(bits & 0xFFu));
@@ -62,7 +62,7 @@ void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image) {
   }
 }
 
-void imageToFormValues(const EepromImage& image, FormValues& form) {
+void imageToFormValues(const ParameterBlock& image, FormValues& form) {
   for (const FormControl& control : formControls()) {
     const ParameterRow& row = *control.row;
     if (control.kind == FormControl::Kind::Field) {
@@ -78,7 +78,7 @@ void imageToFormValues(const EepromImage& image, FormValues& form) {
 
 // Of a level pair only the High button counts: a pair with neither button checked stores Low.
 // Each flag byte is stored once, whole, so that only a byte whose value changed raises its flag.
-void formValuesToImage(const FormValues& form, EepromImage& image) {
+void formValuesToImage(const FormValues& form, ParameterBlock& image) {
   int32_t flagBytes[ImageSize] = {};
   for (const FormControl& control : formControls()) {
     const ParameterRow& row = *control.row;

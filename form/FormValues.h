@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "form/ParameterTable.h"
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 
 // The form's controls as plain values: the text of every edit field and the state of every radio
 // button and checkbox, by control id.
@@ -17,10 +17,10 @@ struct FormValues {
 };
 
 // Sets every control of the parameter table from the image.
-void imageToFormValues(const EepromImage& image, FormValues& form);
+void imageToFormValues(const ParameterBlock& image, FormValues& form);
 // Stores every control of the parameter table into the image through its setters. A missing
 // text counts as "", a missing check as unchecked.
-void formValuesToImage(const FormValues& form, EepromImage& image);
+void formValuesToImage(const FormValues& form, ParameterBlock& image);
 // The form as the window sets it up at start-up: "0" in every edit field, every level High, every
 // feature switch off.
 FormValues startupFormValues();
@@ -28,5 +28,5 @@ FormValues startupFormValues();
 // One field of the image through its setters. Text: one byte per character, 0 bytes after a
 // shorter text, characters beyond the field dropped. Number: the low bytes of the value, negative
 // values as their two's complement.
-void charsToImage(std::string_view text, const ParameterRow& row, EepromImage& image);
-void numberToImage(int32_t value, const ParameterRow& row, EepromImage& image);
+void charsToImage(std::string_view text, const ParameterRow& row, ParameterBlock& image);
+void numberToImage(int32_t value, const ParameterRow& row, ParameterBlock& image);

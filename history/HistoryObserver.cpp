@@ -35,7 +35,7 @@ void HistoryObserver::forget(const std::string& port) {
 
 void HistoryObserver::jobEnded(const JobOutcome& outcome) {
   std::lock_guard lock(mutex);
-  const bool sending = outcome.code == JobCode::SendAll || outcome.code == JobCode::SendChanged;
+  const bool sending = isSend(outcome.code);
   if (outcome.code == JobCode::Receive) {
     const RecordKind kind = beforeSend ? RecordKind::BeforeSend : RecordKind::Received;
     beforeSend = false;

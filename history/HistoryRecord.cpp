@@ -41,6 +41,8 @@ int32_t digitsValue(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
 std::string addressList(const std::vector<int32_t>& addresses) {
   std::string out;
   for (int32_t address : addresses) {
@@ -51,6 +53,8 @@ std::string addressList(const std::vector<int32_t>& addresses) {
   }
   return out;
 }
+
+namespace {
 
 std::vector<int32_t> parseAddressList(std::string_view text) {
   std::vector<int32_t> addresses;

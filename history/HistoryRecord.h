@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/EepromImage.h"
+#include "image/ParameterBlock.h"
 
 enum class RecordKind { Received, BeforeSend, AfterSend };
 
@@ -60,6 +60,8 @@ struct RecordInfo {
   std::vector<std::string> seen;  // later identical records: "stamp kind port"
 };
 std::string formatRecordInfo(const RecordInfo& info);
+// Addresses as two hex digits each, one blank between: "05 17 2C", as side files and lists show.
+std::string addressList(const std::vector<int32_t>& addresses);
 RecordInfo parseRecordInfo(std::string_view text);
 // One "seen" line for the side file of the record that a new identical one repeats.
 std::string seenLine(const std::string& stamp, RecordKind kind, const std::string& port);

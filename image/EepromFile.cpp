@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/EepromFile.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
 #include "image/EepromFileBackend.h"
-#include "image/EepromImage.h"
 #include "image/HexText.h"
+#include "image/ParameterBlock.h"
 
 namespace {
 
@@ -43,25 +43,22 @@ std::string eepromFileText(const uint8_t* bytes, const uint8_t* present) {
                                      : encodeHexRecordsOf(digits, present));
 }
 
-bool EepromImage::saveFile(const char* path) {
+bool ParameterBlock::saveFile(const char* path) const {
   switch (replaceFileSafely(path, eepromFileText(bytes))) {
     case SaveOutcome::Saved:
       return true;
     case SaveOutcome::OpenFailed:
-      std::fputs("Error on open of file\n", stderr);
+      diagnose(DiagnosticKind::File, "Error on open of file\n");
       return false;
     case SaveOutcome::WriteFailed:
       break;
   }
-  std::fputs("Error on write of file\n", stderr);
+  diagnose(DiagnosticKind::File, "Error on write of file\n");
   return false;
 }
 
-bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
-  std::string text;
-  if (!readDiskFile(path, MaxEepromFileSize, text) || text.size() > MaxEepromFileSize) {
-    return false;
-  }
+bool readEepromText(std::string_view text, size_t maxBytes, std::string& digits) {
+  if (text.size() > MaxEepromFileSize) return false;
   // A file whose records all lie above the block would load as gap zeros with every flag
   // raised, and the next Send (Update) would write zeros over the whole configuration. Bytes
   // outside the records (a byte-order mark, comments, a trailing Ctrl-Z) are never read.
@@ -73,16 +70,33 @@ bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
   return true;
 }
 
-bool EepromImage::loadFile(const char* path) {
+bool readEepromFile(const char* path, size_t maxBytes, std::string& digits) {
+  std::string text;
+  return readDiskFile(path, MaxEepromFileSize, text) && readEepromText(text, maxBytes, digits);
+}
+
+bool ParameterBlock::loadText(std::string_view text) {
+  std::string digits;
+  if (!readEepromText(text, ImageSize, digits)) return false;
+  takeDigits(digits);
+  return true;
+}
+
+bool ParameterBlock::loadFile(const char* path) {
   std::string digits;
   if (!readEepromFile(path, ImageSize, digits)) {
-    std::fputs("Error on open of file\n", stderr);
+    diagnose(DiagnosticKind::File, "Error on open of file\n");
     return false;
   }
+  takeDigits(digits);
+  return true;
+}
+
+void ParameterBlock::takeDigits(const std::string& digits) {
   const size_t count = digits.size() / 2;
   for (size_t i = 0; i < count; ++i) {
     bytes[i] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * i, 2));
     changed[i] = 1;
   }
-  return true;
+  for (size_t i = 0; i < static_cast<size_t>(ImageSize); ++i) heldByFile[i] = i < count ? 1 : 0;
 }

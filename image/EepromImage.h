@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
+#include "image/ParameterBlock.h"
 #include "link/ControllerLink.h"
 #include "link/WindowSeam.h"
-
-inline constexpr int32_t ImageSize = 52;
 
 // Outcome of a transfer: failedAddress is the first address that failed, -1 on success.
 struct TransferResult {
@@ -27,25 +26,28 @@ class TransferProgress {
   ~TransferProgress() = default;
 };
 
-// The controller's 52-byte parameter block with one change flag per byte, on top of the link.
-// The program has exactly one, eepromImage below.
+// The program's device object: the link to the controller and the parameter block it reads and
+// writes, with the StatusLine the transfers report to. The program has exactly one, eepromImage
+// below; whatever needs only the 52 bytes takes a ParameterBlock (block).
 class EepromImage : public ControllerLink {
  public:
   EepromImage();
 
-  int32_t getU8(int32_t offset) const;
-  int32_t getU16(int32_t offset) const;
-  uint32_t getU32(int32_t offset) const;
-  // Each stored byte raises its flag when it differs from the byte it replaces.
-  void setU8(int32_t offset, int32_t value);
-  void setU16(int32_t offset, int32_t value);
-  void setU32(int32_t offset, int32_t value);
+  // The block's accessors and file, under the names the rest of the program knows.
+  int32_t getU8(int32_t offset) const { return block.getU8(offset); }
+  int32_t getU16(int32_t offset) const { return block.getU16(offset); }
+  uint32_t getU32(int32_t offset) const { return block.getU32(offset); }
+  void setU8(int32_t offset, int32_t value) { block.setU8(offset, value); }
+  void setU16(int32_t offset, int32_t value) { block.setU16(offset, value); }
+  void setU32(int32_t offset, int32_t value) { block.setU32(offset, value); }
+  bool saveFile(const char* path) const { return block.saveFile(path); }
+  bool loadFile(const char* path) { return block.loadFile(path); }
 
   void setStatusTarget(WindowSeam* window, int32_t controlId);
   void showStatus(const char* text);
 
   // Transfers over an open, version-checked link, with progress on the StatusLine.
-  // readAll changes the image and its flags only when all 52 bytes arrived.
+  // readAll changes the block and its changed flags only when all 52 bytes arrived.
   // progress, when given, hears of every address as its progress text is shown.
   TransferResult readAll(TransferProgress* progress = nullptr);
   // Stop at the first write that is not confirmed.
@@ -53,13 +55,10 @@ class EepromImage : public ControllerLink {
   // A flag is lowered only when the controller confirmed that byte's write.
   TransferResult writeChanged(TransferProgress* progress = nullptr);
 
-  // The Intel HEX file. false when the file could not be written (the target is then left as it
-  // was) or read (the image is then unchanged).
-  bool saveFile(const char* path);
-  bool loadFile(const char* path);
-
-  uint8_t bytes[ImageSize] = {};
-  uint8_t changed[ImageSize] = {};
+  ParameterBlock block;
+  // The block's bytes and changed flags by their own names; the object is never copied.
+  uint8_t (&bytes)[ImageSize] = block.bytes;
+  uint8_t (&changed)[ImageSize] = block.changed;
   WindowSeam* statusWindow = nullptr;
   int32_t statusControlId = 0;
 };

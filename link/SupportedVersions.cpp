@@ -48,9 +48,3 @@ void describeUnsupportedVersion(const char* reply, char* text, size_t capacity) 
   std::snprintf(text, capacity,
                 "AVR returns '%s': This Repeater-Version is not supported in the moment", reply);
 }
-
-void reportUnsupportedVersion(const char* reply, WindowSeam& window) {
-  char text[VersionTextCapacity];
-  describeUnsupportedVersion(reply, text);
-  window.setItemText(StatusLineId, text);
-}

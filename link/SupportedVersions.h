@@ -22,5 +22,3 @@ inline constexpr int32_t VersionTextCapacity = 100;
 void describeUnsupportedVersion(const char* reply, char (&text)[VersionTextCapacity]);
 // The same words in a text of another capacity (the command line's, for a reply shown escaped).
 void describeUnsupportedVersion(const char* reply, char* text, size_t capacity);
-// Shows the refusal of an unsupported version on the StatusLine.
-void reportUnsupportedVersion(const char* reply, WindowSeam& window);

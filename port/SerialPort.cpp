@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include "diagnostics/Diagnostics.h"
 #include "discovery/PortDiscovery.h"
 #include "port/SerialPortBackend.h"
 #include "port/network/NetworkAddress.h"
@@ -36,11 +38,11 @@ bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
 void warnUnencrypted(const char* address) {
   static std::atomic<bool> warned{false};
   if (warned.exchange(true)) return;
-  std::fprintf(stderr,
-               "Warning: %s is not encrypted: anyone on the way can read the board's "
-               "configuration, DTMF PIN included, and change it. Reach remote sites through an "
-               "SSH tunnel (README, \"Remote sites\").\n",
-               address);
+  const std::string text = std::string("Warning: ") + address +
+                           " is not encrypted: anyone on the way can read the board's "
+                           "configuration, DTMF PIN included, and change it. Reach remote sites "
+                           "through an SSH tunnel (README, \"Remote sites\").\n";
+  diagnose(DiagnosticKind::Warning, text.c_str());
 }
 
 // Opens the network port for name; the diagnostics are those of a local open.
@@ -145,13 +147,13 @@ int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs) {
 }
 
 void writeDiagnostic(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  diagnose(DiagnosticKind::Serial, text);
 }
 
 void writeErrorCode(unsigned long code) {
-  std::printf("%lu", code);
-  std::fflush(stdout);
+  char text[24];
+  std::snprintf(text, sizeof text, "%lu", code);
+  diagnose(DiagnosticKind::Serial, text);
 }
 
 void writeLineSettings() {

@@ -34,7 +34,8 @@ ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
 void drainInput(SerialPort& port);
 
 // flushInput of a backend that keeps its read time-out itself (in readTimeoutMs): drains with
-// the short time-out, then puts the kept one back. Cannot fail: 1.
+// the short time-out, then puts the kept one back. Always 1, a flush that ran: with no driver
+// time-outs to read or set, nothing here can fail.
 int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs);
 
 // The diagnostics every backend writes, byte for byte the same on every system.

@@ -100,9 +100,8 @@ std::string Session::portName() const {
 }
 
 // Waits for the worker's current job to end while serve runs the calls it hands this thread, so
-// that a close given during a job always completes: within 140 s at the worst, under 3 s on a line
-// that stays silent or never ends (the bounds at JobWorker::stop). No polling: the worker's end
-// listener wakes the wait.
+// that a close given during a job always completes, within QuitWaitBoundSeconds
+// (worker/WaitBounds.h). No polling: the worker's end listener wakes the wait.
 void Session::quit(SeamServer& serve) {
   if (quitting) return;
   quitting = true;

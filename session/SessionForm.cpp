@@ -47,7 +47,7 @@ void Session::zeroForm() {
 // In table order, so that the tone readouts follow each field as it is set.
 void Session::showImage(const char* versionReply) {
   FormValues values;
-  imageToFormValues(eepromImage, values);
+  imageToFormValues(eepromImage.block, values);
   for (const FormControl& control : formControls()) showControl(window, values, control);
   window.setItemText(StatusLineId, versionReply ? versionReply : "");
 }
@@ -55,7 +55,7 @@ void Session::showImage(const char* versionReply) {
 void Session::storeForm() {
   FormValues values;
   for (const FormControl& control : formControls()) readControl(window, control, values);
-  formValuesToImage(values, eepromImage);
+  formValuesToImage(values, eepromImage.block);
 }
 
 // Frequency and duration of both tones from the seven source fields.

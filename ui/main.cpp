@@ -4,10 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "diagnostics/Diagnostics.h"
 #include "ui/MainWindow.h"
 
 // Shows the window as a modal dialog; its result is the exit code (0 after every close).
 int main(int argc, char* argv[]) {
+  // The serial diagnostics on standard output, the file's errors on standard error.
+  setDiagnosticSink(standardStreamsSink);
   QApplication app(argc, argv);
   // Ties the window to its menu entry and icon where they are installed (Wayland matches by it).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.quorvane"));

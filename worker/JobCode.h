@@ -21,6 +21,15 @@ enum class JobCode : int32_t {
   Quit = 99,
 };
 
+// A send writes the block to the board: Send (All) or Send (Update).
+constexpr bool isSend(JobCode code) {
+  return code == JobCode::SendAll || code == JobCode::SendChanged;
+}
+// A transfer moves the whole block (a Receive or a send) and closes the port at its end.
+constexpr bool isTransfer(JobCode code) {
+  return code == JobCode::Receive || isSend(code);
+}
+
 // The last PTT command that succeeded in this run.
 enum class PttState : int32_t {
   Unset = 0,

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "worker/WaitBounds.h"  // the bound that stop() is promised within, checked here
+
 JobWorker::~JobWorker() {
   if (thread.joinable()) stop();
 }

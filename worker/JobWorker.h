@@ -31,11 +31,8 @@ class JobWorker : private TransferProgress {
   // The latest code replaces a pending one, except a pending Quit.
   void submit(JobCode code);
   // Submits Quit and waits without time-out until the thread has ended, that is until the job
-  // under way has run to its end. Every wait of a job is bounded: one exchange takes at most
-  // 2.6 s (flush 0.25 s, command write 0.27 s, reply 2.01 s: first byte 0.5 s, line 1 s, one
-  // read time-out past the line's bound), a transfer at most 53 exchanges, so the wait ends
-  // within 140 s. A line that stays silent or never ends fails its exchange and ends a transfer
-  // at once: then the wait is under 3 s.
+  // under way has run to its end: on a serial port within QuitWaitBoundSeconds
+  // (worker/WaitBounds.h, where the bound is worked out).
   void stop();
   // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }

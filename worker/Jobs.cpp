@@ -40,10 +40,6 @@ const CommandJob* findCommandJob(JobCode code) {
   return nullptr;
 }
 
-bool isTransfer(JobCode code) {
-  return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;
-}
-
 }  // namespace
 
 void JobWorker::runJob(JobCode code) {

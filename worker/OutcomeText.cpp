@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "diagnostics/TerminalText.h"
 #include "link/SupportedVersions.h"
-#include "link/TerminalText.h"
 #include "worker/OpenFailureText.h"
 
 namespace {
@@ -43,10 +43,6 @@ const JobTexts& textsOf(JobCode code) {
     if (texts.code == code) return texts;
   }
   return noTexts;
-}
-
-bool isTransfer(JobCode code) {
-  return code == JobCode::Receive || code == JobCode::SendAll || code == JobCode::SendChanged;
 }
 
 void copy(const char* from, char (&text)[OutcomeTextCapacity]) {

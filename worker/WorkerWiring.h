@@ -29,5 +29,7 @@ class WorkerWiring {
  private:
   WindowSeam& window;
   SelectedPort selectedPort;
-  JobWorker jobWorker;  // after what it points to
+  // Declared after the window and the port, which its thread uses: members are destroyed in
+  // reverse order, so the worker ends before they go.
+  JobWorker jobWorker;
 };

@@ -14,11 +14,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes imageBytes(const EepromImage& image, int32_t offset, int32_t count) {
+Bytes imageBytes(const ParameterBlock& image, int32_t offset, int32_t count) {
   return Bytes(image.bytes + offset, image.bytes + offset + count);
 }
 
-std::vector<int32_t> flaggedOffsets(const EepromImage& image) {
+std::vector<int32_t> flaggedOffsets(const ParameterBlock& image) {
   std::vector<int32_t> offsets;
   for (int32_t i = 0; i < ImageSize; ++i) {
     if (image.changed[i]) offsets.push_back(i);
@@ -26,12 +26,12 @@ std::vector<int32_t> flaggedOffsets(const EepromImage& image) {
   return offsets;
 }
 
-void fillImage(EepromImage& image, uint8_t value) {
+void fillImage(ParameterBlock& image, uint8_t value) {
   for (int32_t i = 0; i < ImageSize; ++i) image.bytes[i] = value;
 }
 
 // An image with every parameter set to a plausible value and no bit or byte the form cannot show.
-void loadRealisticImage(EepromImage& image) {
+void loadRealisticImage(ParameterBlock& image) {
   const uint8_t bytes[ImageSize] = {
       0x7E, 0x2C, 0x01, 0x58, 0x02, 0x0A, 0x00, 0x32, 0x00, 0x14,  // 0-9
       0x03, 0x05, 0x0F, 0x00, 0xFA, 0x02, 0x28, 0x00, 0x0B, 0x02,  // 10-19
@@ -44,7 +44,7 @@ void loadRealisticImage(EepromImage& image) {
 }
 
 TEST(FormToImage, StartupFormGivesZerosLevelsHighAndTheCharacterZero) {
-  EepromImage image;
+  ParameterBlock image;
   fillImage(image, 0xEE);
   formValuesToImage(startupFormValues(), image);
 
@@ -58,7 +58,7 @@ TEST(FormToImage, StartupFormGivesZerosLevelsHighAndTheCharacterZero) {
 }
 
 TEST(FormToImage, EmptyFormStoresZerosAndAllLevelsLow) {
-  EepromImage image;
+  ParameterBlock image;
   fillImage(image, 0xEE);
   formValuesToImage(FormValues{}, image);
   Bytes expected(ImageSize, 0x00);
@@ -107,7 +107,7 @@ TEST(FormToImage, FieldTextsToBytes) {
     SCOPED_TRACE(c.name);
     FormValues form = startupFormValues();
     form.texts[c.controlId] = c.text;
-    EepromImage image;
+    ParameterBlock image;
     formValuesToImage(form, image);
     EXPECT_EQ(imageBytes(image, c.offset, static_cast<int32_t>(c.expected.size())), c.expected);
   }
@@ -138,7 +138,7 @@ TEST(ImageToForm, BytesToFieldTexts) {
   };
   for (const DisplayCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EepromImage image;
+    ParameterBlock image;
     for (size_t i = 0; i < c.bytes.size(); ++i) image.bytes[c.offset + i] = c.bytes[i];
     FormValues form;
     imageToFormValues(image, form);
@@ -161,7 +161,7 @@ TEST(ImageToForm, LevelAndFeatureBits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "byte 18 = " << int(c.levels) << ", byte 23 = " << int(c.features));
-    EepromImage image;
+    ParameterBlock image;
     image.bytes[18] = c.levels;
     image.bytes[23] = c.features;
     FormValues form;
@@ -192,7 +192,7 @@ TEST(FormToImage, OnlyHighButtonsCount) {
     SCOPED_TRACE(c.name);
     FormValues form = startupFormValues();
     for (const auto& [id, on] : c.clicks) form.checked[id] = on;
-    EepromImage image;
+    ParameterBlock image;
     formValuesToImage(form, image);
     EXPECT_EQ(image.bytes[18], c.expected);
   }
@@ -202,7 +202,7 @@ TEST(FormToImage, FeatureCheckboxesToBits) {
   FormValues form = startupFormValues();
   form.checked[1052] = true;
   form.checked[1062] = true;
-  EepromImage image;
+  ParameterBlock image;
   formValuesToImage(form, image);
   EXPECT_EQ(image.bytes[23], 0x21);
 }
@@ -211,12 +211,12 @@ TEST(FormToImage, FeatureCheckboxesToBits) {
 TEST(RoundTrip, UneditedFormRaisesNoFlag) {
   const struct {
     const char* name;
-    void (*load)(EepromImage&);
+    void (*load)(ParameterBlock&);
   } cases[] = {
       {"realistic", loadRealisticImage},
-      {"all zero", [](EepromImage& image) { fillImage(image, 0x00); }},
+      {"all zero", [](ParameterBlock& image) { fillImage(image, 0x00); }},
       {"widest values",
-       [](EepromImage& image) {
+       [](ParameterBlock& image) {
          fillImage(image, 0xFF);  // also crystal -1 and full character fields of 0xFF
          image.bytes[18] = 0x0F;
          image.bytes[23] = 0x3F;
@@ -224,7 +224,7 @@ TEST(RoundTrip, UneditedFormRaisesNoFlag) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EepromImage image;
+    ParameterBlock image;
     c.load(image);
     Bytes before = imageBytes(image, 0, ImageSize);
     FormValues form;
@@ -250,7 +250,7 @@ TEST(RoundTrip, UnshownContentIsStoredBackClearedAndFlagged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EepromImage image;
+    ParameterBlock image;
     for (size_t i = 0; i < c.bytes.size(); ++i) image.bytes[c.offset + i] = c.bytes[i];
     FormValues form;
     imageToFormValues(image, form);
@@ -266,7 +266,7 @@ TEST(RoundTrip, UnshownContentIsStoredBackClearedAndFlagged) {
 }
 
 TEST(RoundTrip, EditRaisesOnlyTheFlagsOfItsBytes) {
-  EepromImage image;
+  ParameterBlock image;
   loadRealisticImage(image);
   FormValues form;
   imageToFormValues(image, form);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,11 +103,14 @@ class ImageLoadTest : public ImageFileTest {
     writeText(path("in.eep"), c.file);
     EepromImage image;
     fillImage(image, 0xC0, 0);
+    // As after an earlier file that held every byte: the new one's bytes replace that.
+    std::fill(std::begin(image.block.heldByFile), std::end(image.block.heldByFile), 1);
     ASSERT_TRUE(image.loadFile(path("in.eep").c_str()));
     for (int32_t i = 0; i < ImageSize; ++i) {
       const bool loaded = c.expected[i] >= 0;
       EXPECT_EQ(image.bytes[i], loaded ? c.expected[i] : 0xC0) << "byte " << i;
       EXPECT_EQ(image.changed[i], loaded ? 1 : 0) << "flag " << i;
+      EXPECT_EQ(image.block.heldByFile[i], loaded ? 1 : 0) << "held " << i;
     }
   }
 };
@@ -343,12 +348,14 @@ TEST_F(ImageFileTest, LoadOfAFileThatCannotBeReadChangesNothing) {
     EepromImage image;
     fillImage(image, 3, 5);
     image.changed[9] = 1;
+    image.block.heldByFile[7] = 1;
     CaptureStderr();
     EXPECT_FALSE(image.loadFile(file.c_str()));
     EXPECT_EQ(GetCapturedStderr(), "Error on open of file\n");
     for (int32_t i = 0; i < ImageSize; ++i) {
       EXPECT_EQ(image.bytes[i], static_cast<uint8_t>(3 + 5 * i));
       EXPECT_EQ(image.changed[i], i == 9 ? 1 : 0);
+      EXPECT_EQ(image.block.heldByFile[i], i == 7 ? 1 : 0);
     }
   }
 }

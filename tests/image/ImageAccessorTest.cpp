@@ -28,14 +28,16 @@ struct SetCase {
   std::vector<ByteState> after;
 };
 
-void applyState(EepromImage& image, const std::vector<ByteState>& states) {
+template <typename Image>
+void applyState(Image& image, const std::vector<ByteState>& states) {
   for (const ByteState& s : states) {
     image.bytes[s.address] = s.value;
     image.changed[s.address] = s.flag;
   }
 }
 
-void store(EepromImage& image, Width width, int32_t offset, int32_t value) {
+template <typename Image>
+void store(Image& image, Width width, int32_t offset, int32_t value) {
   switch (width) {
     case Width::U8:
       image.setU8(offset, value);
@@ -60,7 +62,13 @@ TEST(EepromImageTest, StartsWithZeroBytesLoweredFlagsAndNoStatusTarget) {
   image.showStatus("nobody listens");  // no target yet: must simply do nothing
 }
 
-TEST(EepromImageTest, SettersStoreLittleEndianAndRaiseFlagsOfChangedBytesOnly) {
+// The accessors are the block's; the device object gives them under the same names.
+template <typename Image>
+class AccessorTest : public ::testing::Test {};
+using Images = ::testing::Types<ParameterBlock, EepromImage>;
+TYPED_TEST_SUITE(AccessorTest, Images);
+
+TYPED_TEST(AccessorTest, SettersStoreLittleEndianAndRaiseFlagsOfChangedBytesOnly) {
   const SetCase cases[] = {
       {"u8 keeps low eight bits", {}, Width::U8, 5, 0x1FF, {{5, 0xFF, 1}}},
       {"u8 same byte keeps lowered flag", {{5, 0xFF, 0}}, Width::U8, 5, 0x1FF, {{5, 0xFF, 0}}},
@@ -92,7 +100,7 @@ TEST(EepromImageTest, SettersStoreLittleEndianAndRaiseFlagsOfChangedBytesOnly) {
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EepromImage image;
+    TypeParam image;
     applyState(image, c.before);
     uint8_t expectedBytes[ImageSize];
     uint8_t expectedFlags[ImageSize];
@@ -110,8 +118,8 @@ TEST(EepromImageTest, SettersStoreLittleEndianAndRaiseFlagsOfChangedBytesOnly) {
   }
 }
 
-TEST(EepromImageTest, StoringTheOldValueAgainLeavesTheFlagRaised) {
-  EepromImage image;
+TYPED_TEST(AccessorTest, StoringTheOldValueAgainLeavesTheFlagRaised) {
+  TypeParam image;
   image.setU8(3, 0x42);
   image.setU8(3, 0);
   EXPECT_EQ(image.getU8(3), 0);
@@ -126,7 +134,8 @@ struct GetCase {
   uint32_t expected;
 };
 
-uint32_t load(const EepromImage& image, Width width, int32_t offset) {
+template <typename Image>
+uint32_t load(const Image& image, Width width, int32_t offset) {
   switch (width) {
     case Width::U8:
       return static_cast<uint32_t>(image.getU8(offset));
@@ -138,7 +147,7 @@ uint32_t load(const EepromImage& image, Width width, int32_t offset) {
   return 0;
 }
 
-TEST(EepromImageTest, GettersReadLittleEndianZeroExtendedAndZeroOutsideTheBlock) {
+TYPED_TEST(AccessorTest, GettersReadLittleEndianZeroExtendedAndZeroOutsideTheBlock) {
   const std::vector<ByteState> minutes = {{48, 0x2C, 0}, {49, 0x01, 0}};
   const std::vector<ByteState> minutesHigh = {{48, 0x2C, 0}, {49, 0x01, 0}, {50, 0x01, 0}};
   const std::vector<ByteState> ones = {{20, 0xFF, 0}, {21, 0xFF, 0}, {22, 0xFF, 0}, {23, 0xFF, 0}};
@@ -162,7 +171,7 @@ TEST(EepromImageTest, GettersReadLittleEndianZeroExtendedAndZeroOutsideTheBlock)
   };
   for (const GetCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EepromImage image;
+    TypeParam image;
     // Raised flags right behind the bytes: a read past the end of bytes would pick them up.
     for (uint8_t& flag : image.changed) flag = 1;
     applyState(image, c.bytes);

@@ -82,7 +82,7 @@ TEST(AcceptVersion, TakesOnlyAWholeEntryAndTitlesTheWindow) {
   }
 }
 
-TEST(ReportUnsupportedVersion, ShowsTheRefusalOnTheStatusLine) {
+TEST(DescribeUnsupportedVersion, GivesTheRefusalAsTheStatusLineShowsIt) {
   struct Case {
     std::string reply;
     std::string shown;
@@ -98,10 +98,9 @@ TEST(ReportUnsupportedVersion, ShowsTheRefusalOnTheStatusLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    WindowRecorder window;
-    reportUnsupportedVersion(c.reply.c_str(), window);
-    EXPECT_EQ(window.items, std::vector<std::string>{"1001:" + c.shown});
-    EXPECT_TRUE(window.titles.empty());
+    char text[VersionTextCapacity];
+    describeUnsupportedVersion(c.reply.c_str(), text);
+    EXPECT_EQ(std::string(text), c.shown);
   }
 }
 

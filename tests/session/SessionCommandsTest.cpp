@@ -221,7 +221,7 @@ TEST_F(SessionTest, StoreFormWritesTheFieldsIntoTheImage) {
   EXPECT_EQ(eepromImage.changed[1], 1);
   EXPECT_EQ(eepromImage.changed[2], 1);
   FormValues values;
-  imageToFormValues(eepromImage, values);
+  imageToFormValues(eepromImage.block, values);
   EXPECT_TRUE(values.checked[1047]);
   EXPECT_FALSE(values.checked[1046]);
 }

@@ -21,13 +21,13 @@ class RecordingWindow : public WindowSeam {
   }
   void imageToForm(const char* versionReply) override {
     std::lock_guard lock(mutex);
-    imageToFormValues(eepromImage, form);
+    imageToFormValues(eepromImage.block, form);
     ++imageToFormCalls;
     statusTexts.emplace_back(versionReply);
   }
   void formToImage() override {
     std::lock_guard lock(mutex);
-    formValuesToImage(form, eepromImage);
+    formValuesToImage(form, eepromImage.block);
     ++formToImageCalls;
   }
 

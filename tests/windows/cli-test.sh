@@ -3,7 +3,8 @@
 # quorvane-cli.exe under Wine, one case per run. The board cases run through with-emulator.sh,
 # which points COM1 at the emulator:
 #   cli-test.sh CASE QUORVANE_CLI_EXE DATA_FOLDER
-# Cases: receive, send-one-change, progress, silent-board, fleet; console needs no board.
+# Cases: receive, send-one-change, progress, silent-board, fleet; console and refused-file need no
+# board.
 set -euo pipefail
 case_name=$1
 cli=$2
@@ -100,6 +101,29 @@ EOF
     diff "$data/site-a.show.txt" "$work/out" >&2 || fail "show into a pipe differs"
     grep -q $'Verz\xc3\xb6gerung (1/10 s)  50 (1/10) s\r$' "$work/out.crlf" \
       || fail "a pipe gets no UTF-8 with CR LF"
+    ;;
+  refused-file)
+    # A file that cannot be read is told once, by the command line's own line with its path; the
+    # reader's "Error on open of file" is a diagnostic, shown only with --diagnostics. (Wine
+    # opens a Unix path such as /dev/null as the host's, where Windows finds no such file.)
+    missing="Z:$work/missing.eep"
+    printf ':10000000\001\002\003\377\r\n:00000001FF\r\n' > "$work/binary.eep"
+    for file in "$missing" "Z:$work/binary.eep"; do
+      cli show "$file"
+      expect_status 3
+      [ ! -s "$work/out" ] || fail "standard output, a refused file, got: $(cat -v "$work/out")"
+      expect_err "Error on open of file: $file"
+    done
+    cli set "$missing" timeout=1
+    expect_status 3
+    expect_err "Error on open of file: $missing"
+    cli diff "Z:$data/site-a.eep" "$missing"
+    expect_status 3
+    [ ! -s "$work/out" ] || fail "diff with a refused file printed: $(cat -v "$work/out")"
+    expect_err "Error on open of file: $missing"
+    cli --diagnostics show "$missing"
+    expect_status 3
+    expect_err "Error on open of file" "Error on open of file: $missing"
     ;;
   *) fail "unknown case" ;;
 esac

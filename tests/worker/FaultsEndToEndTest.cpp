@@ -65,7 +65,7 @@ class FaultTest : public WorkerTest {
     ASSERT_NE(block[41], 88);
     std::memcpy(eepromImage.bytes, block.data(), ImageSize);
     std::memset(eepromImage.changed, 0, sizeof eepromImage.changed);
-    imageToFormValues(eepromImage, window.form);
+    imageToFormValues(eepromImage.block, window.form);
     window.form.texts[Byte9Field] = "77";
     window.form.texts[Byte41Field] = "88";
   }

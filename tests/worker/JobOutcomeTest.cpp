@@ -69,7 +69,7 @@ class JobOutcomeTest : public WorkerTest {
     const std::vector<uint8_t> block = controllerBlock();
     std::memcpy(eepromImage.bytes, block.data(), ImageSize);
     std::memset(eepromImage.changed, 0, sizeof eepromImage.changed);
-    imageToFormValues(eepromImage, window.form);
+    imageToFormValues(eepromImage.block, window.form);
     window.form.texts[Byte9Field] = "77";
   }
 

@@ -28,7 +28,7 @@ class TransferTest : public WorkerTest {
     ASSERT_NE(block[9], 77);
     std::memcpy(eepromImage.bytes, block.data(), ImageSize);
     std::memset(eepromImage.changed, 0, sizeof eepromImage.changed);
-    imageToFormValues(eepromImage, window.form);
+    imageToFormValues(eepromImage.block, window.form);
     window.form.texts[Byte9Field] = "77";
   }
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/TerminalText.h"
+#include "diagnostics/TerminalText.h"
 
 #include <cstdio>
 

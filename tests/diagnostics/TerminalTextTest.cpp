@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "link/TerminalText.h"
+#include "diagnostics/TerminalText.h"
 
 namespace {
 
