@@ -58,16 +58,12 @@ const KnownChip* knownChip(uint16_t vendor, uint16_t product) {
   return nullptr;
 }
 
-bool isTtyName(const std::string& name) {
-  return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
-}
-
 // An interface's serial devices: usb-serial drivers put the port (ttyUSB0) in the interface,
 // cdc-acm a tty folder (tty/ttyACM0).
 void addTtys(const fs::path& interface, const fs::path& dev, std::vector<std::string>& ttys) {
   for (const fs::path& folder : {interface, interface / "tty"}) {
     for (const std::string& name : namesIn(folder.string())) {
-      if (isTtyName(name)) ttys.push_back((dev / name).string());
+      if (isAdapterTtyName(name)) ttys.push_back((dev / name).string());
     }
   }
 }

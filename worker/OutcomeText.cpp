@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "link/SupportedVersions.h"
-#include "worker/OpenFailureText.h"
 
 namespace {
 

@@ -31,7 +31,9 @@ class PortDiscoveryTest : public testing::Test {
     tree.sysTty("tty1", false);  // a virtual console
     tree.node("tty1");
   }
-  std::string comPort(const char* name) const { return portDevicePath(name, tree.root); }
+  std::string comPort(const char* name) const {
+    return portDevicePath(name, configuredComDevice(name), tree.root);
+  }
 
   FakeDeviceTree tree;
 };

@@ -193,13 +193,13 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialPort port;
-    port.backend().deviceTreeRoot = noDevices.root.c_str();
+    port.deviceTreeRoot = noDevices.root.c_str();
     CaptureStdout();
     EXPECT_NE(port.open(c.name.c_str()), 0);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(c.error));
     EXPECT_EQ(port.devicePath, c.device);
-    EXPECT_EQ(port.openError, static_cast<uint32_t>(c.error));
-    const OpenFailure failure = explainOpenFailure(port);
+    const OpenFailure& failure = port.openFailure;
+    EXPECT_EQ(failure.systemError, static_cast<unsigned long>(c.error));
     EXPECT_EQ(failure.cause, c.cause);
     EXPECT_STREQ(failure.systemText, c.systemText);
     EXPECT_STREQ(failure.ownerGroup, "");
@@ -207,11 +207,14 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   // Success clears the cause.
   holder.close();
   SerialPort port;
-  port.openError = EBUSY;
+  CaptureStdout();
+  EXPECT_NE(port.open("/dev/quorvane-no-such-port"), 0);
+  GetCapturedStdout();
   setenv("QUORVANE_COM1", pty.path.c_str(), 1);
   EXPECT_EQ(openPort(port), OpenReport);
   unsetenv("QUORVANE_COM1");
-  EXPECT_EQ(port.openError, 0u);
+  EXPECT_EQ(port.openFailure.cause, OpenFailureCause::None);
+  EXPECT_EQ(port.openFailure.systemError, 0u);
   EXPECT_EQ(port.devicePath, pty.path);
 }
 
@@ -236,19 +239,14 @@ TEST(SerialPortPermission, TheFixIsTheGroupThatMayReadAndWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << c.mode << " errno " << std::dec << c.error);
     ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
-    SerialPort port;
-    std::snprintf(port.devicePath, sizeof port.devicePath, "%s", device.c_str());
-    port.openError = static_cast<uint32_t>(c.error);
-    const OpenFailure failure = explainOpenFailure(port);
+    const OpenFailure failure =
+        explainLocalOpenFailure(static_cast<unsigned long>(c.error), device.c_str());
     EXPECT_EQ(failure.cause,
               c.error == EIO ? OpenFailureCause::Other : OpenFailureCause::PermissionDenied);
     EXPECT_EQ(failure.ownerGroup, c.group);
   }
   // A device gone since the open: no group to name.
-  SerialPort port;
-  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", tree.dev("ttyUSB9").c_str());
-  port.openError = EACCES;
-  EXPECT_STREQ(explainOpenFailure(port).ownerGroup, "");
+  EXPECT_STREQ(explainLocalOpenFailure(EACCES, tree.dev("ttyUSB9").c_str()).ownerGroup, "");
 }
 
 TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
