@@ -32,8 +32,8 @@ constexpr int32_t wireTimeMs(uint32_t count) {
 
 // What is left of the wait until deadline, in whole milliseconds rounded up; 0 once it passed.
 inline int32_t millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+          .count();
   return left > 0 ? static_cast<int32_t>(left) : 0;
 }

@@ -154,6 +154,28 @@ TEST_F(OpenFailureTest, ATakenAdapterIsNamedWhereComOneFindsNone) {
   }
 }
 
+// A name too long to hold opens nothing and says so: from the variable, or chosen outright
+// (the slot refuses it and keeps the name it had).
+TEST_F(OpenFailureTest, ANameTooLongToHoldIsRefusedWholeAndSaysSo) {
+  const std::string address = "tcp://" + std::string(288, 'h') + ":47202";  // 300 bytes
+  setenv("QUORVANE_COM1", address.c_str(), 1);
+  EXPECT_EQ(shownOn("COM1", JobCode::Receive),
+            std::vector<std::string>{
+                "Error opening COM1: the name in $QUORVANE_COM1 is too long (300 bytes; at most "
+                "271)!"});
+  unsetenv("QUORVANE_COM1");
+  port.set("COM3");
+  EXPECT_FALSE(port.set(address.c_str()));
+  char kept[SelectedPort::Capacity];
+  port.get(kept);
+  EXPECT_STREQ(kept, "COM3");
+  const std::string longest = "/dev/" + std::string(266, 'x');
+  EXPECT_TRUE(port.set(longest.c_str()));
+  port.get(kept);
+  EXPECT_EQ(kept, longest);
+  expectReceiveWorks();
+}
+
 // Right after the port appeared, with ModemManager running, the line says it may be probing.
 TEST_F(OpenFailureTest, AHeldNewPortNamesModemManagerWhileItRuns) {
   const std::string pty = emulator.devicePath();
