@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+
 #include "port/SerialPortBackend.h"
 
 namespace {

@@ -10,8 +10,8 @@
 // address ("rfc2217://", a host of 255 bytes, ":65535"), so that any legal host name with its
 // port fits. A longer name is refused, never cut.
 inline constexpr size_t PortNameCapacity = 272;
-static_assert(PortNameCapacity >= sizeof "rfc2217://" - 1 + sizeof NetworkAddress::host - 1 +
-                                       sizeof ":65535",
+static_assert(PortNameCapacity >=
+                  sizeof "rfc2217://" - 1 + sizeof NetworkAddress::host - 1 + sizeof ":65535",
               "every address the network port holds fits a port name");
 
 // What a port name stands for when a job opens its port.
