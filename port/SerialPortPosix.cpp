@@ -96,7 +96,7 @@ int32_t openLocalPort(SerialPort& port, const char* devicePath) {
   if (tcgetattr(fd, &settings) != 0) return failOpen(port, devicePath, fd, 2);
   makeRaw4800(settings);
   if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(port, devicePath, fd, 3);
-  requestLowLatency(fd);
+  lowLatencyRequest(fd);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
   backend.readTimeoutMs = ReadTimeoutMs;
@@ -144,6 +144,7 @@ bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length) {
 }
 
 int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs) = ::poll;
+bool (*lowLatencyRequest)(int fd) = requestLowLatency;
 
 ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   const int fd = port.backend().portHandle;

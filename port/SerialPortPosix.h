@@ -16,3 +16,6 @@ struct SerialPort::Backend {
 
 // poll(2) as a read waits for its byte; tests put their own here to see each wait.
 extern int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs);
+// The low-latency request an open makes of the device's driver (requestLowLatency); tests put
+// their own here to see it made.
+extern bool (*lowLatencyRequest)(int fd);
