@@ -150,6 +150,7 @@ TEST(BrlttyRules, EveryFormARulesFileWritesTheChipInCounts) {
       {"ATTRS{idVendor} == \"1a86\" , ATTRS{idProduct} == \"7523\"", true},
       {"ATTRS{idVendor}==\"1a86\",\tATTRS{idProduct}==\"7523\"", true},
       {"ATTRS{idVendor}==\"1a86\", \\\n  ATTRS{idProduct}==\"7523\", GOTO=\"x\"", true},
+      {"ATTRS{idVendor}==\"1a86\", \\\n  ATTRS{idProduct}==\"5523\", GOTO=\"x\"", false},
       {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"5523|7523\"", true},
       {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"75*\"", true},
       {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"752?\"", true},
@@ -164,6 +165,7 @@ TEST(BrlttyRules, EveryFormARulesFileWritesTheChipInCounts) {
       {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"5523|55d4\"", false},
       {"ATTRS{idProduct}==\"7523\"", false},  // no vendor: not this chip alone
       {"  # ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"", false},
+      {"# SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"", false},
       {"#ENV{PRODUCT}==\"1a86/7523/*\"", false},
   };
   for (const Case& c : cases) {
