@@ -40,7 +40,7 @@ int runBoardCommand(const std::string& port, JobCode code);
 
 // How a send goes: to which board, every byte or only those that differ, read back or not.
 struct SendChoice {
-  std::string port = "COM1";
+  std::string port = DefaultPortName;
   bool all = false;     // every byte, without reading the board first
   bool verify = false;  // read every byte back afterwards
 };

@@ -7,7 +7,7 @@
 namespace {
 
 struct PttOptions {
-  std::string port = "COM1";
+  std::string port = DefaultPortName;
   std::string mode;
 };
 

@@ -9,7 +9,7 @@
 namespace {
 
 struct ReceiveOptions {
-  std::string port = "COM1";
+  std::string port = DefaultPortName;
   std::string file;
 };
 

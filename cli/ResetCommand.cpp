@@ -5,7 +5,7 @@
 #include "cli/Subcommand.h"
 
 Subcommand setupReset(CLI::App& app, const Settings&) {
-  auto port = std::make_shared<std::string>("COM1");
+  auto port = std::make_shared<std::string>(DefaultPortName);
   CLI::App* reset = app.add_subcommand("reset", "Resets the board");
   addPortOption(*reset, *port);
   return {reset, [port] { return runBoardCommand(*port, JobCode::Reset); }};

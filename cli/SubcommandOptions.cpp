@@ -1,29 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <cctype>
+#include <string>
 
 #include "cli/Subcommand.h"
 #include "discovery/PortDiscovery.h"
+#include "port/PortName.h"
+
+namespace {
+
+// Why the port name, or the device its $QUORVANE_COMn names, cannot be held; "" when both fit.
+std::string lengthRefusal(const std::string& name) {
+  const std::string limit =
+      "; a port name has at most " + std::to_string(PortNameCapacity - 1) + " bytes";
+  if (!portNameFits(name.size())) {
+    return "the port name is " + std::to_string(name.size()) + " bytes long" + limit;
+  }
+  const char* configured = configuredComDevice(name.c_str());
+  if (configured == nullptr) return {};
+  const size_t length = std::string(configured).size();
+  if (portNameFits(length)) return {};
+  return "$" + comPortVariable(name.c_str()) + " is " + std::to_string(length) + " bytes long" +
+         limit;
+}
+
+}  // namespace
 
 void addPortOption(CLI::App& command, std::string& port) {
-  command.add_option("-p,--port", port, std::string(PortHelp) + " (default COM1)")
+  command
+      .add_option("-p,--port", port, std::string(PortHelp) + " (default " + DefaultPortName + ")")
       ->check(portNameCheck());
+  // Also for the default, which no validator sees: a usage error like any refused option.
+  command.parse_complete_callback([&port] {
+    const std::string refusal = lengthRefusal(port);
+    if (!refusal.empty()) throw CLI::ValidationError("--port", refusal);
+  });
 }
 
 CLI::Validator portNameCheck() {
   return CLI::Validator(
       [](std::string& name) -> std::string {
-#ifdef _WIN32
-        (void)name;  // every COMn is a port of its own there
-        return {};
-#else
-        const bool comLike = name.size() > 3 &&
-                             std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-                             std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-                             std::toupper(static_cast<unsigned char>(name[2])) == 'M' &&
-                             name.find_first_not_of("0123456789", 3) == std::string::npos;
-        if (!comLike || comPortNumber(name.c_str()) != 0) return {};
-        return name + " is not a port: " + PortHelp;
+        std::string refusal = lengthRefusal(name);
+#ifndef _WIN32  // there every COMn is a port of its own
+        if (refusal.empty() && isComName(name.c_str(), ComLetters::AnyCase) &&
+            comPortNumber(name.c_str()) == 0) {
+          refusal = name + " is not a port: " + PortHelp;
+        }
 #endif
+        return refusal;
       },
       "", "port name");
 }

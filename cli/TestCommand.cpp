@@ -8,7 +8,7 @@
 namespace {
 
 struct TestOptions {
-  std::string port = "COM1";
+  std::string port = DefaultPortName;
   std::string test;
 };
 

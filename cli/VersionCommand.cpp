@@ -25,7 +25,7 @@ int showVersion(const std::string& port) {
 }  // namespace
 
 Subcommand setupVersion(CLI::App& app, const Settings&) {
-  auto port = std::make_shared<std::string>("COM1");
+  auto port = std::make_shared<std::string>(DefaultPortName);
   CLI::App* version =
       app.add_subcommand("version", "The board's firmware version, and whether it is supported");
   addPortOption(*version, *port);

@@ -32,6 +32,10 @@ bool naturalLess(const std::string& a, const std::string& b) {
   return a < b;  // equal but for leading zeros: any fixed order
 }
 
+bool isAdapterTtyName(const std::string& name) {
+  return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+}
+
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;

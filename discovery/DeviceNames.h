@@ -10,5 +10,8 @@
 // usb-...-port10. Runs of digits compare by their value, everything else byte by byte.
 bool naturalLess(const std::string& a, const std::string& b);
 
+// A USB serial adapter's tty: ttyUSB* (usb-serial drivers) or ttyACM* (cdc-acm).
+bool isAdapterTtyName(const std::string& name);
+
 // The names in a folder, in natural order; none when it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);

@@ -1,19 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/PortDiscovery.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-int comPortNumber(const char* portName) {
-  if (std::strncmp(portName, "COM", 3) != 0 || portName[3] < '1' || portName[3] > '4' ||
-      portName[4] != '\0') {
-    return 0;
+bool isComName(const char* name, ComLetters letters) {
+  const char* const com = "COM";
+  for (int i = 0; i < 3; ++i) {
+    const char c = letters == ComLetters::AnyCase
+                       ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])))
+                       : name[i];
+    if (c != com[i]) return false;
   }
-  return portName[3] - '0';
+  const char* digits = name + 3;
+  return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+}
+
+unsigned long comNumber(const char* name) {
+  return isComName(name) ? std::strtoul(name + 3, nullptr, 10) : 0;
+}
+
+int comPortNumber(const char* portName) {
+  const unsigned long number = comNumber(portName);
+  return number >= 1 && number <= ComPortNames.size() && std::strlen(portName) == 4
+             ? static_cast<int>(number)
+             : 0;
 }
 
 std::string comPortVariable(const char* portName) {
-  return comPortNumber(portName) == 0 ? std::string() : std::string("QUORVANE_") + portName;
+  const int number = comPortNumber(portName);
+  return number == 0 ? std::string() : "QUORVANE_COM" + std::to_string(number);
 }
 
 const char* configuredComDevice(const char* portName) {

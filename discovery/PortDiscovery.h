@@ -12,12 +12,20 @@
 // The port names the window and quorvane-cli offer.
 inline constexpr std::array<const char*, 4> ComPortNames = {"COM1", "COM2", "COM3", "COM4"};
 
+// How the letters of a COM name may be written: "COM" only, or also "com", "Com".
+enum class ComLetters { Upper, AnyCase };
+// True for "COM" and one or more digits ("COM10", "COM01", "COM0"). Every COM name of the program
+// is recognised here.
+bool isComName(const char* name, ComLetters letters = ComLetters::Upper);
+// n for such a name in upper case ("COM10": 10), else 0.
+unsigned long comNumber(const char* name);
 // 1 to 4 for "COM1" to "COM4" exactly, else 0.
 int comPortNumber(const char* portName);
 // The variable that names a COM port's device outright: "QUORVANE_COM1" for "COM1"; "" for a
 // name that is no COM port.
 std::string comPortVariable(const char* portName);
-// The device $QUORVANE_COMn names for "COMn", or nullptr when it is unset or empty.
+// The device $QUORVANE_COMn names for "COMn", or nullptr when it is unset or empty. The one
+// reader of the variables: a job reads it once, when its port name is resolved.
 const char* configuredComDevice(const char* portName);
 
 // A serial device found: what opens it ("/dev/ttyUSB0", "COM7"), and the system's own name for
@@ -39,9 +47,11 @@ std::vector<SerialDevice> findSerialDevices(const std::string& root = "/");
 // nullopt for none and for names that are no COM port.
 std::optional<SerialDevice> portDevice(const char* portName,
                                        const std::vector<SerialDevice>& found);
-// The path a port name opens now: the device "COM1".."COM4" stand for ("" when none), any other
-// name as it stands. On Windows every name stands as it is.
-std::string portDevicePath(const char* portName, const std::string& root = "/");
+// The path a port name opens now, given what its variable names (configured, nullptr when
+// unset): that device, else the one "COM1".."COM4" stand for ("" when none); any other name as
+// it stands. On Windows every name stands as it is.
+std::string portDevicePath(const char* portName, const char* configured,
+                           const std::string& root = "/");
 
 // What the systems' own discovery files build on. They build everywhere, so each runs in the
 // tests over a fake tree or a fake registry.

@@ -28,10 +28,6 @@ fs::path linkTarget(const fs::path& root, const fs::path& link) {
   return (link.parent_path() / target).lexically_normal();
 }
 
-bool isAdapterName(const std::string& name) {
-  return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
-}
-
 // A tty with a device behind it in sysfs. Serial core registers every possible 8250 port
 // (ttyS0 to ttyS3 and more) whether or not a UART answers; those show UART type 0
 // (PORT_UNKNOWN) and can never carry a line.
@@ -65,10 +61,10 @@ std::vector<std::string> findLinuxSerialDevices(const std::string& rootText) {
   const std::vector<std::string> ttys = namesIn(ttyClass.string());
   // Adapters udev gave no link (no udev in a container, an adapter without a serial number).
   for (const std::string& name : ttys) {
-    if (isAdapterName(name) && isPresent(dev / name)) add(dev / name);
+    if (isAdapterTtyName(name) && isPresent(dev / name)) add(dev / name);
   }
   for (const std::string& name : ttys) {
-    if (!isAdapterName(name) && isPresent(dev / name) && hasHardware(ttyClass, name)) {
+    if (!isAdapterTtyName(name) && isPresent(dev / name) && hasHardware(ttyClass, name)) {
       add(dev / name);
     }
   }

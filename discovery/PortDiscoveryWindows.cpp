@@ -4,35 +4,22 @@
 // for an FTDI adapter) and holds the port it has ("COM1", "COM7").
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "discovery/PortDiscovery.h"
 
-namespace {
-
-// n for "COMn" (any number of digits), else 0.
-unsigned long comNumber(const std::string& name) {
-  if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return 0;
-  if (name.find_first_not_of("0123456789", 3) != std::string::npos) return 0;
-  return std::strtoul(name.c_str() + 3, nullptr, 10);
-}
-
-}  // namespace
-
 std::vector<SerialDevice> findWindowsSerialDevices(const std::vector<SerialCommEntry>& list) {
   std::vector<SerialDevice> ports;
   for (const SerialCommEntry& entry : list) {
-    if (comNumber(entry.portName) == 0) continue;  // not a port a program can open by name
+    if (comNumber(entry.portName.c_str()) == 0) continue;  // not a port a program can open by name
     const bool known = std::any_of(ports.begin(), ports.end(), [&](const SerialDevice& port) {
       return port.path == entry.portName;
     });
     if (!known) ports.push_back({entry.portName, entry.deviceName});
   }
   std::stable_sort(ports.begin(), ports.end(), [](const SerialDevice& a, const SerialDevice& b) {
-    return comNumber(a.path) < comNumber(b.path);
+    return comNumber(a.path.c_str()) < comNumber(b.path.c_str());
   });
   return ports;
 }

@@ -31,11 +31,11 @@ std::optional<SerialDevice> portDevice(const char* portName,
   return posixPortDevice(portName, found);
 }
 
-std::string portDevicePath(const char* portName, const std::string& root) {
-  if (comPortNumber(portName) == 0) return portName;
+std::string portDevicePath(const char* portName, const char* configured, const std::string& root) {
+  const int number = comPortNumber(portName);
+  if (number == 0) return portName;
+  if (configured != nullptr) return configured;
   // Searched only when the n-th device found is the answer.
-  const std::optional<SerialDevice> device = posixPortDevice(
-      portName, configuredComDevice(portName) != nullptr ? std::vector<SerialDevice>()
-                                                         : findSerialDevices(root));
-  return device ? device->path : std::string();
+  const std::vector<SerialDevice> found = findSerialDevices(root);
+  return static_cast<size_t>(number) <= found.size() ? found[number - 1].path : std::string();
 }

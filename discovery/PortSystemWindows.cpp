@@ -50,7 +50,8 @@ std::optional<SerialDevice> portDevice(const char* portName,
   return windowsPortDevice(portName, found);
 }
 
-std::string portDevicePath(const char* portName, const std::string& root) {
+std::string portDevicePath(const char* portName, const char* configured, const std::string& root) {
+  (void)configured;  // the variable counts only for a network address, which opens no device
   (void)root;
   return portName;
 }

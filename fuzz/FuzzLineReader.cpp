@@ -20,7 +20,7 @@
 #include "fuzz/MemorySerialPort.h"
 #include "link/ControllerLink.h"
 #include "link/LineChannel.h"
-#include "port/SerialPortBackend.h"
+#include "port/PortTiming.h"
 
 namespace {
 

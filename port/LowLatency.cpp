@@ -3,19 +3,28 @@
 
 #if defined(__linux__)
 
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
+
+namespace {
+
+int systemIoctl(int fd, unsigned long request, serial_struct* serial) {
+  return ioctl(fd, request, serial);
+}
+
+}  // namespace
+
+int (*serialIoctl)(int fd, unsigned long request, serial_struct* serial) = systemIoctl;
 
 // The FTDI driver, for one, sets its latency timer to 1 ms for this flag.
 bool requestLowLatency(int fd) {
   const int kept = errno;  // a refusal is no failure of the open
   serial_struct serial{};
-  bool low = ioctl(fd, TIOCGSERIAL, &serial) == 0;
+  bool low = serialIoctl(fd, TIOCGSERIAL, &serial) == 0;
   if (low && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
     serial.flags |= ASYNC_LOW_LATENCY;
-    low = ioctl(fd, TIOCSSERIAL, &serial) == 0;
+    low = serialIoctl(fd, TIOCSSERIAL, &serial) == 0;
   }
   errno = kept;
   return low;

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/SerialPort.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "diagnostics/Diagnostics.h"
-#include "discovery/PortDiscovery.h"
+#include "port/LocalTransport.h"
+#include "port/NetworkTransport.h"
 #include "port/SerialPortBackend.h"
-#include "port/network/NetworkAddress.h"
-#include "port/network/NetworkPort.h"
 
 namespace {
 
@@ -18,9 +16,11 @@ constexpr const char* HyphenLine = "--------------------------------------\n";
 
 // Retries failed reads a bounded number of times: a removed adapter fails every read, and the
 // caller must still get an answer, which then looks like a time-out.
-bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
+bool readWithRetries(SerialPort& port, PortTransport* transport, int32_t waitMs, uint8_t& byte) {
   for (int failed = 0; failed < ReadAttemptLimit; ++failed) {
-    switch (readPortByte(port, waitMs, byte)) {
+    const ReadOutcome outcome =
+        port.isOpen ? transport->readByte(waitMs, byte) : ReadOutcome::Failed;
+    switch (outcome) {
       case ReadOutcome::Byte:
         return true;
       case ReadOutcome::TimedOut:
@@ -33,63 +33,49 @@ bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   return false;
 }
 
-// Raw TCP and telnet carry the configuration, DTMF PIN included, in the clear: said once per
-// run, for the first address that leaves this machine.
-void warnUnencrypted(const char* address) {
-  static std::atomic<bool> warned{false};
-  if (warned.exchange(true)) return;
-  const std::string text = std::string("Warning: ") + address +
-                           " is not encrypted: anyone on the way can read the board's "
-                           "configuration, DTMF PIN included, and change it. Reach remote sites "
-                           "through an SSH tunnel (README, \"Remote sites\").\n";
-  diagnose(DiagnosticKind::Warning, text.c_str());
-}
-
-// Opens the network port for name; the diagnostics are those of a local open.
-int32_t openNetworkPort(SerialPort& port, const char* name) {
-  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", name);
-  port.openError = 0;
-  NetworkPort& network = port.network();
-  NetworkAddress address;
-  if (parseNetworkAddress(name, address) != AddressParse::Valid) {
-    network.failure = NetworkFailure::BadAddress;
-  } else if (network.open(address) == 0) {
-    writeLineSettings();
-    writeReadTimeout();
-    if (network.remoteHost) warnUnencrypted(name);
-    return 0;
-  }
-  port.openError = static_cast<uint32_t>(network.failure);
-  writeErrorCode(port.openError);
-  return 1;
-}
-
 }  // namespace
 
-SerialPort::SerialPort() : local(newLocalBackend()), remote(std::make_unique<NetworkPort>()) {}
+SerialPort::SerialPort()
+    : local(newLocalBackend()),
+      localTransport(std::make_unique<LocalTransport>(*this)),
+      networkTransport(std::make_unique<NetworkTransport>(*this)) {}
 
 SerialPort::~SerialPort() {
   if (isOpen) close();
 }
 
+NetworkPort& SerialPort::network() {
+  return networkTransport->network;
+}
+
 int32_t SerialPort::open(const char* portName) {
   if (isOpen) return 0;
-  const char* configured = configuredComDevice(portName);
-  const char* name = configured != nullptr ? configured : portName;
-  NetworkAddress address;
-  remoteOpen = parseNetworkAddress(name, address) != AddressParse::NotNetwork;
-  const int32_t result = remoteOpen ? openNetworkPort(*this, name) : openLocalPort(*this, portName);
+  openFailure = OpenFailure{};
+  const ResolvedPort resolved = resolvePort(portName, deviceTreeRoot);
+  std::memcpy(devicePath, resolved.device, sizeof devicePath);
+  switch (resolved.kind) {
+    case PortKind::Device:
+      transport = localTransport.get();
+      break;
+    case PortKind::Network:
+      transport = networkTransport.get();
+      break;
+    case PortKind::Refused:
+      // Nothing reached the system; a malformed address writes its code as a failed connect.
+      openFailure = resolved.refusal;
+      if (openFailure.network != NetworkFailure::None) {
+        writeErrorCode(static_cast<uint32_t>(openFailure.network));
+      }
+      return 1;
+  }
+  const int32_t result = transport->open(resolved);
   isOpen = result == 0;
   return result;
 }
 
 void SerialPort::close() {
   if (!isOpen) return;  // never close a handle that is not ours
-  if (remoteOpen) {
-    remote->close();
-  } else {
-    closeLocalPort(*this);
-  }
+  transport->close();
   isOpen = false;
 }
 
@@ -98,32 +84,22 @@ int32_t SerialPort::flushInput() {
     writeDiagnostic("Error during GetCommTimeouts\n");
     return 4;
   }
-  if (!remoteOpen) return flushLocalInput(*this);
-  remote->requestPurge();
-  return drainWithOwnTimeout(*this, remote->readTimeoutMs);
+  return transport->flushInput();
 }
 
 void SerialPort::write(const uint8_t* data, uint32_t length) {
-  const bool written =
-      isOpen && (remoteOpen ? remote->write(data, length) : writeLocalPort(*this, data, length));
+  const bool written = isOpen && transport->write(data, length);
   writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 
 uint8_t SerialPort::readByte() {
   uint8_t byte = 0;
-  timedOut = !readWithRetries(*this, PortReadTimeout, byte);
+  timedOut = !readWithRetries(*this, transport, PortReadTimeout, byte);
   return timedOut ? 0 : byte;
 }
 
 bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
-  return readWithRetries(*this, waitMs, byte);
-}
-
-ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
-  if (!port.isOpen) return ReadOutcome::Failed;
-  if (!port.isRemote()) return readLocalByte(port, waitMs, byte);
-  NetworkPort& network = port.network();
-  return network.readByte(waitMs == PortReadTimeout ? network.readTimeoutMs : waitMs, byte);
+  return readWithRetries(*this, transport, waitMs, byte);
 }
 
 void drainInput(SerialPort& port) {

@@ -4,15 +4,23 @@
 #include <cstdint>
 #include <memory>
 
+#include "port/PortName.h"
+#include "port/PortOpenFailure.h"
+#include "port/PortTiming.h"
+
 class NetworkPort;
+class PortTransport;
+class LocalTransport;
+class NetworkTransport;
 
 // Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
-// Holds all the state of the device link; the classes above it add none. One backend file per
-// operating system implements it, each with its own state behind Backend. A port name (or the
-// $QUORVANE_COMn it stands for) such as "rfc2217://host:port" opens the NetworkPort instead.
+// Holds all the state of the device link; the classes above it add none. Each open resolves the
+// port name once and opens what it stands for through one of two transports: the local device
+// (one backend file per operating system, each with its own state behind Backend) or, for a
+// name (or the $QUORVANE_COMn it stands for) such as "rfc2217://host:port", the network port.
 class SerialPort {
  public:
-  static constexpr int DevicePathCapacity = 256;
+  static constexpr size_t DevicePathCapacity = PortNameCapacity;
 
   SerialPort();
   ~SerialPort();
@@ -36,41 +44,28 @@ class SerialPort {
   bool isOpen = false;
   // The last line ended at a CR whose LF did not come within its wait; it may still arrive.
   bool lineFeedOwed = false;
-  // The device the last open that reached the system tried ("" when the name stood for none), and
-  // why it failed: errno, or GetLastError on Windows, or for a network address its
-  // NetworkFailure; 0 when it succeeded.
+  // The device the last open tried (the network address as given, "" when the name stood for
+  // none), and why it failed; openFailure.cause is None when it succeeded.
   char devicePath[DevicePathCapacity] = {};
-  uint32_t openError = 0;
+  OpenFailure openFailure;
+  // The tree in which "COM1" to "COM4" look for their devices and a failed open for its causes;
+  // tests put a fake one here.
+  const char* deviceTreeRoot = "/";
 
   // The system's side of the port (its handle, and what the system does not keep for us),
   // defined by each backend in its own file; tests of a backend reach it through its header.
   struct Backend;
   Backend& backend() { return *local; }
   const Backend& backend() const { return *local; }
-  // The open port is (or the last open tried) the network port.
-  bool isRemote() const { return remoteOpen; }
-  NetworkPort& network() { return *remote; }
-  const NetworkPort& network() const { return *remote; }
+  NetworkPort& network();
 
  private:
   struct BackendDeleter {
     void operator()(Backend* backend) const;
   };
   std::unique_ptr<Backend, BackendDeleter> local;
-  std::unique_ptr<NetworkPort> remote;
-  bool remoteOpen = false;
+  std::unique_ptr<LocalTransport> localTransport;
+  std::unique_ptr<NetworkTransport> networkTransport;
+  // The transport open (or the last one tried); nullptr before the first open.
+  PortTransport* transport = nullptr;
 };
-
-// Failed reads in a row after which readByte gives up and reports a time-out.
-inline constexpr int ReadAttemptLimit = 3;
-
-// Bounds of the waits that a busy or blocked line could otherwise make endless. A flush ends
-// after FlushTimeLimitMs or FlushByteLimit bytes (a device that never pauses); a write gives up
-// WriteSlackMs after the time its bytes take on the wire (output held back by flow control).
-inline constexpr int32_t FlushTimeLimitMs = 250;
-inline constexpr int32_t FlushByteLimit = 4096;
-inline constexpr int32_t WriteSlackMs = 250;
-// Milliseconds that count bytes take at 4800 baud, 10 bits each, rounded up.
-constexpr int32_t wireTimeMs(uint32_t count) {
-  return static_cast<int32_t>((count * 10u * 1000u + 4799u) / 4800u);
-}

@@ -3,21 +3,19 @@
 
 #include <cstdint>
 
+#include "port/PortTiming.h"
 #include "port/SerialPort.h"
 
-// What each operating system's backend gives the common part of SerialPort: the local device.
+// What each operating system's backend gives the local transport of SerialPort: the device.
 // The common part writes the diagnostics that every backend shares.
-
-enum class ReadOutcome { Byte, TimedOut, Failed };
-
-// Waits for the port's current read time-out.
-inline constexpr int32_t PortReadTimeout = -1;
 
 // A new backend state for the port, nothing open yet.
 SerialPort::Backend* newLocalBackend();
 
-// As SerialPort::open, close and flushInput, on a port known to be closed (open) or open (close).
-int32_t openLocalPort(SerialPort& port, const char* portName);
+// Opens devicePath, on a port known to be closed: 0, or the step that failed, with the port's
+// openFailure explained from the system's error and its code written.
+int32_t openLocalPort(SerialPort& port, const char* devicePath);
+// As SerialPort::close and flushInput, on a port known to be open.
 void closeLocalPort(SerialPort& port);
 int32_t flushLocalInput(SerialPort& port);
 // All bytes written; false when the system refused or gave up.
@@ -26,16 +24,13 @@ bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length);
 // read time-out).
 ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
 
-// As readLocalByte, on whatever the port has open; Failed when it is closed.
-ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
-
 // Reads and drops what is waiting until a read times out, for at most FlushTimeLimitMs and
 // FlushByteLimit bytes; the caller has set the short read time-out. Leaves timedOut true.
 void drainInput(SerialPort& port);
 
-// flushInput of a backend that keeps its read time-out itself (in readTimeoutMs): drains with
-// the short time-out, then puts the kept one back. Always 1, a flush that ran: with no driver
-// time-outs to read or set, nothing here can fail.
+// flushInput of a port that keeps its read time-out itself (in readTimeoutMs): drains with the
+// short time-out, then puts the kept one back. It has no step that can fail, so it gives the
+// nonzero success value of a flush: 1.
 int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs);
 
 // The diagnostics every backend writes, byte for byte the same on every system.
@@ -43,6 +38,3 @@ void writeDiagnostic(const char* text);
 void writeErrorCode(unsigned long code);
 void writeLineSettings();
 void writeReadTimeout();
-
-inline constexpr int32_t ReadTimeoutMs = 500;
-inline constexpr int32_t FlushTimeoutMs = 1;

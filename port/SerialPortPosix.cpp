@@ -15,10 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <system_error>
 
-#include "discovery/PortDiscovery.h"
 #include "port/LowLatency.h"
 #include "port/PortOpenFailure.h"
 #include "port/SerialPort.h"
@@ -66,10 +64,11 @@ void makeRaw4800(termios& settings) {
   cfsetospeed(&settings, B4800);
 }
 
-// Keeps errno for the StatusLine and writes it as the diagnostic.
-int32_t failOpen(SerialPort& port, int fd, int32_t result) {
-  port.openError = static_cast<uint32_t>(errno);
-  writeErrorCode(port.openError);
+// Explains errno for the StatusLine and writes it as the diagnostic.
+int32_t failOpen(SerialPort& port, const char* devicePath, int fd, int32_t result) {
+  const int error = errno;
+  port.openFailure = explainLocalOpenFailure(static_cast<unsigned long>(error), devicePath);
+  writeErrorCode(static_cast<unsigned long>(error));
   if (fd >= 0) releaseDevice(fd);
   return result;
 }
@@ -88,19 +87,16 @@ void SerialPort::BackendDeleter::operator()(Backend* backend) const {
   delete backend;
 }
 
-int32_t openLocalPort(SerialPort& port, const char* portName) {
+int32_t openLocalPort(SerialPort& port, const char* devicePath) {
   SerialPort::Backend& backend = port.backend();
   // "" when no device stands for the name: the open then fails with ENOENT.
-  const std::string device = portDevicePath(portName, backend.deviceTreeRoot);
-  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", device.c_str());
-  port.openError = 0;
-  int fd = openExclusive(device.c_str());
-  if (fd < 0) return failOpen(port, fd, 1);
+  int fd = openExclusive(devicePath);
+  if (fd < 0) return failOpen(port, devicePath, fd, 1);
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return failOpen(port, fd, 2);
+  if (tcgetattr(fd, &settings) != 0) return failOpen(port, devicePath, fd, 2);
   makeRaw4800(settings);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(port, fd, 3);
-  requestLowLatency(fd);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(port, devicePath, fd, 3);
+  lowLatencyRequest(fd);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
   backend.readTimeoutMs = ReadTimeoutMs;
@@ -132,10 +128,10 @@ bool writeAll(int fd, const uint8_t* data, uint32_t length) {
       continue;
     }
     if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    const int32_t left = millisecondsUntil(deadline);
+    if (left == 0) return false;
     pollfd watched{fd, POLLOUT, 0};
-    if (poll(&watched, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    if (poll(&watched, 1, left) < 0 && errno != EINTR) return false;
     if (hungUp(watched.revents)) return false;
   }
   return true;
@@ -148,6 +144,7 @@ bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length) {
 }
 
 int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs) = ::poll;
+bool (*lowLatencyRequest)(int fd) = requestLowLatency;
 
 ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   const int fd = port.backend().portHandle;
@@ -155,9 +152,8 @@ ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   int32_t timeoutMs = waitMs == PortReadTimeout ? port.backend().readTimeoutMs : waitMs;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd watched{fd, POLLIN, 0};
-    int ready = readPoll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
+    int ready = readPoll(&watched, 1, millisecondsUntil(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return ReadOutcome::Failed;
@@ -203,12 +199,13 @@ void findOwnerGroup(const char* path, char (&group)[sizeof OpenFailure::ownerGro
 
 }  // namespace
 
-OpenFailure explainLocalOpenFailure(const SerialPort& port) {
-  const int error = static_cast<int>(port.openError);
+OpenFailure explainLocalOpenFailure(unsigned long systemError, const char* devicePath) {
+  const int error = static_cast<int>(systemError);
   OpenFailure failure;
   failure.cause = causeOf(error);
+  failure.systemError = systemError;
   if (failure.cause == OpenFailureCause::PermissionDenied) {
-    findOwnerGroup(port.devicePath, failure.ownerGroup);
+    findOwnerGroup(devicePath, failure.ownerGroup);
   }
   std::snprintf(failure.systemText, sizeof failure.systemText, "%s",
                 std::generic_category().message(error).c_str());

@@ -12,9 +12,10 @@
 struct SerialPort::Backend {
   int portHandle = -1;
   int32_t readTimeoutMs = ReadTimeoutMs;
-  // The tree in which "COM1" to "COM4" look for their devices; tests put a fake one here.
-  const char* deviceTreeRoot = "/";
 };
 
 // poll(2) as a read waits for its byte; tests put their own here to see each wait.
 extern int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs);
+// The low-latency request an open makes of the device's driver (requestLowLatency); tests put
+// their own here to see it made.
+extern bool (*lowLatencyRequest)(int fd);

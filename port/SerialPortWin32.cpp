@@ -21,14 +21,16 @@ HANDLE handleOf(const SerialPort& port) {
   return port.backend().portHandle;
 }
 
-// Keeps the system's error for the StatusLine before the diagnostic is written (writing it may
-// change the error), writes diagnostic or else the error code, and closes the port.
-int32_t failOpen(SerialPort& port, int32_t result, const char* diagnostic = nullptr) {
-  port.openError = GetLastError();
+// Explains the system's error for the StatusLine before the diagnostic is written (writing it
+// may change the error), writes diagnostic or else the error code, and closes the port.
+int32_t failOpen(SerialPort& port, const char* devicePath, int32_t result,
+                 const char* diagnostic = nullptr) {
+  const DWORD error = GetLastError();
+  port.openFailure = explainLocalOpenFailure(error, devicePath);
   if (diagnostic != nullptr) {
     writeDiagnostic(diagnostic);
   } else {
-    writeErrorCode(port.openError);
+    writeErrorCode(error);
   }
   CloseHandle(handleOf(port));
   port.backend().portHandle = nullptr;
@@ -60,35 +62,34 @@ void SerialPort::BackendDeleter::operator()(Backend* backend) const {
   delete backend;
 }
 
-int32_t openLocalPort(SerialPort& port, const char* portName) {
-  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", portName);
-  port.openError = 0;
+int32_t openLocalPort(SerialPort& port, const char* devicePath) {
   HANDLE handle =
-      CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    port.openError = GetLastError();
-    writeErrorCode(port.openError);
+    const DWORD error = GetLastError();
+    port.openFailure = explainLocalOpenFailure(error, devicePath);
+    writeErrorCode(error);
     return 1;
   }
   port.backend().portHandle = handle;
 
   DCB control{};
   control.DCBlength = sizeof(control);
-  if (!GetCommState(handle, &control)) return failOpen(port, 2);
+  if (!GetCommState(handle, &control)) return failOpen(port, devicePath, 2);
   control.BaudRate = CBR_4800;
   control.ByteSize = 8;
   control.Parity = NOPARITY;
   control.StopBits = ONESTOPBIT;
-  if (!SetCommState(handle, &control)) return failOpen(port, 3);
+  if (!SetCommState(handle, &control)) return failOpen(port, devicePath, 3);
   writeLineSettings();
 
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle, &timeouts)) {
-    return failOpen(port, 4, "Error during GetCommTimeouts\n");
+    return failOpen(port, devicePath, 4, "Error during GetCommTimeouts\n");
   }
   timeouts.ReadTotalTimeoutConstant = ReadTimeoutMs;
   if (!SetCommTimeouts(handle, &timeouts)) {
-    return failOpen(port, 5, "Error during SetCommTimeouts\n");
+    return failOpen(port, devicePath, 5, "Error during SetCommTimeouts\n");
   }
   writeReadTimeout();
   return 0;
@@ -161,10 +162,12 @@ ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   return outcome;
 }
 
-OpenFailure explainLocalOpenFailure(const SerialPort& port) {
+OpenFailure explainLocalOpenFailure(unsigned long systemError, const char* devicePath) {
+  (void)devicePath;  // Windows names no owning group
   OpenFailure failure;
-  const DWORD error = port.openError;
+  const DWORD error = systemError;
   failure.cause = windowsOpenFailureCause(error);
+  failure.systemError = error;
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 error, 0, failure.systemText, sizeof failure.systemText, nullptr);
   // The system's texts end in ".\r\n"; the StatusLine is one line.

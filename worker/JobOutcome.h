@@ -5,6 +5,7 @@
 
 #include "image/EepromImage.h"
 #include "port/PortOpenFailure.h"
+#include "port/SerialPort.h"
 #include "worker/JobCode.h"
 #include "worker/SelectedPort.h"
 

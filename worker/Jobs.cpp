@@ -79,7 +79,7 @@ bool openAndCheckVersion(JobOutcome& outcome, WindowSeam& window, JobKind kind) 
   const bool transfer = kind == JobKind::Transfer;
   if (eepromImage.open(outcome.portName) != 0) {
     outcome.failure = JobFailure::PortOpen;
-    outcome.openFailure = explainOpenFailure(eepromImage);
+    outcome.openFailure = eepromImage.openFailure;
     std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
     return false;
   }

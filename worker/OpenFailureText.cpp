@@ -3,35 +3,31 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
-#include "discovery/SystemTree.h"
 #include "discovery/UsbBridges.h"
-#include "port/PortOpenFailure.h"
+#include "port/PortName.h"
 
 namespace {
 
-// An adapter is plugged in, but something took its serial device away: names the first such
-// one in cause. False when there is none (or no USB bus to look at).
-bool describeTakenAdapter(char (&cause)[192]) {
-  const std::optional<std::vector<UsbBridge>> bridges = findUsbBridges("/");
-  if (!bridges) return false;
-  for (const UsbBridge& bridge : *bridges) {
-    const BridgeTrouble trouble = bridgeTrouble("/", bridge);
-    if (trouble == BridgeTrouble::None) continue;
-    std::snprintf(cause, sizeof cause, "%s %s adapter is plugged in, but %s! See the README",
-                  bridge.article.c_str(), bridge.chip.c_str(),
-                  bridgeTroubleText(trouble, bridge).c_str());
-    return true;
-  }
-  return false;
+constexpr size_t CauseCapacity = 192;
+
+// An adapter is plugged in, but something took its serial device away.
+void describeTakenAdapter(const TakenAdapter& taken, char (&cause)[CauseCapacity]) {
+  UsbBridge bridge;
+  bridge.driver = taken.driver;
+  std::snprintf(cause, sizeof cause, "%s %s adapter is plugged in, but %s! See the README",
+                taken.article, taken.chip, bridgeTroubleText(taken.trouble, bridge).c_str());
 }
 
 // What went wrong and what the user can do about it.
-void describeCause(const char* devicePath, const OpenFailure& failure, char (&cause)[192]) {
+void describeCause(const char* devicePath, const OpenFailure& failure,
+                   char (&cause)[CauseCapacity]) {
   switch (failure.cause) {
     case OpenFailureCause::NoDevice:
-      if (devicePath[0] == '\0' && describeTakenAdapter(cause)) return;
+      if (failure.takenAdapter.trouble != BridgeTrouble::None) {
+        describeTakenAdapter(failure.takenAdapter, cause);
+        return;
+      }
       std::snprintf(cause, sizeof cause, "%s! Is the adapter plugged in?",
                     devicePath[0] == '\0' ? "no serial device found" : "no such device");
       return;
@@ -45,7 +41,7 @@ void describeCause(const char* devicePath, const OpenFailure& failure, char (&ca
       }
       return;
     case OpenFailureCause::InUse:
-      if (mayBeModemManagerProbe("/", devicePath, std::time(nullptr))) {
+      if (failure.modemManagerProbing) {
         std::snprintf(cause, sizeof cause,
                       "in use by another program! ModemManager may be probing the new port: try "
                       "again in a few seconds");
@@ -56,6 +52,16 @@ void describeCause(const char* devicePath, const OpenFailure& failure, char (&ca
     case OpenFailureCause::NotASerialPort:
       std::snprintf(cause, sizeof cause, "not a serial port!");
       return;
+    case OpenFailureCause::NameTooLong:
+      if (failure.nameVariable[0] != '\0') {
+        std::snprintf(cause, sizeof cause, "the name in $%s is too long (%zu bytes; at most %zu)!",
+                      failure.nameVariable, failure.nameLength, PortNameCapacity - 1);
+      } else {
+        std::snprintf(cause, sizeof cause, "the port name is too long (%zu bytes; at most %zu)!",
+                      failure.nameLength, PortNameCapacity - 1);
+      }
+      return;
+    case OpenFailureCause::None:
     case OpenFailureCause::Other:
       std::snprintf(cause, sizeof cause, "%s!", failure.systemText);
       return;
@@ -65,10 +71,12 @@ void describeCause(const char* devicePath, const OpenFailure& failure, char (&ca
 }  // namespace
 
 void describeOpenFailure(const char* portName, const char* devicePath, const OpenFailure& failure,
-                         char (&text)[640]) {
-  char cause[192];
+                         char (&text)[OpenFailureTextCapacity]) {
+  char cause[CauseCapacity];
   describeCause(devicePath, failure, cause);
-  if (devicePath[0] == '\0') {
+  if (failure.cause == OpenFailureCause::NameTooLong) {  // no device was looked for
+    std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
+  } else if (devicePath[0] == '\0') {
     std::snprintf(text, sizeof text, "Error opening %s (no device): %s", portName, cause);
   } else if (std::strcmp(devicePath, portName) == 0) {  // a path, or COMn on Windows
     std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);

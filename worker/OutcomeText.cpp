@@ -5,7 +5,6 @@
 
 #include "diagnostics/TerminalText.h"
 #include "link/SupportedVersions.h"
-#include "worker/OpenFailureText.h"
 
 namespace {
 

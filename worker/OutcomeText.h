@@ -2,8 +2,9 @@
 #pragma once
 
 #include "worker/JobOutcome.h"
+#include "worker/OpenFailureText.h"
 
-inline constexpr int OutcomeTextCapacity = 640;
+inline constexpr int OutcomeTextCapacity = OpenFailureTextCapacity;
 
 // The words for a job's end, made here only: the StatusLine shows them, the command line prints
 // them. True when the StatusLine shows the text; false when it keeps the one it had (a command

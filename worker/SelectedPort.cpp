@@ -3,13 +3,17 @@
 
 #include <cstring>
 
-void SelectedPort::set(const char* newName) {
-  if (newName == nullptr) return;
-  // A name too long for the slot is cut, never left without its terminating NUL.
-  const size_t length = strnlen(newName, Capacity - 1);
+SelectedPort::SelectedPort() {
+  set(DefaultPortName);
+}
+
+bool SelectedPort::set(const char* newName) {
+  if (newName == nullptr) return false;
+  const size_t length = strnlen(newName, Capacity);
+  if (!portNameFits(length)) return false;
   std::lock_guard lock(mutex);
-  std::memcpy(name, newName, length);
-  name[length] = '\0';
+  std::memcpy(name, newName, length + 1);
+  return true;
 }
 
 void SelectedPort::get(char (&out)[Capacity]) const {

@@ -67,11 +67,6 @@ int optionSlot(uint8_t option) {
   return option == Binary ? 0 : option == SuppressGoAhead ? 1 : option == ComPort ? 2 : -1;
 }
 
-int32_t millisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int32_t>(left) : 0;
-}
-
 }  // namespace
 
 int32_t NetworkPort::open(const NetworkAddress& address) {

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port/SerialPortBackend.h"
+#include "port/PortTiming.h"
 #include "port/network/NetworkAddress.h"
 #include "port/network/Socket.h"
 
-// Why a network open failed; kept in SerialPort::openError.
+// Why a network open failed; kept in SerialPort::openFailure.
 enum class NetworkFailure : uint32_t {
   None = 0,
   BadAddress,    // a network scheme without a usable host:port

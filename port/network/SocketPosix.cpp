@@ -16,6 +16,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "port/PortTiming.h"
 #include "port/network/Socket.h"
 
 #ifndef MSG_NOSIGNAL
@@ -79,14 +80,14 @@ int connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketErro
     return -1;
   }
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    const int32_t left = millisecondsUntil(deadline);
+    if (left == 0) {
       keepError(error, ETIMEDOUT);
       ::close(fd);
       return -1;
     }
     pollfd watched{fd, POLLOUT, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(left));
+    const int ready = poll(&watched, 1, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready > 0) break;
     if (ready < 0) {
@@ -153,9 +154,8 @@ void closeSocket(SocketHandle socket) {
 SocketWait waitSocket(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd watched{static_cast<int>(socket), static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    const int ready = poll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
+    const int ready = poll(&watched, 1, millisecondsUntil(deadline));
     if (ready > 0) return SocketWait::Ready;  // an error or hang-up shows in the next transfer
     if (ready == 0) return SocketWait::TimedOut;
     if (errno != EINTR) return SocketWait::Failed;

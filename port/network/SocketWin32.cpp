@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/PortTiming.h"
 #include "port/network/Socket.h"
 
 namespace {
@@ -102,9 +103,8 @@ SOCKET connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketE
     closesocket(socket);
     return INVALID_SOCKET;
   }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   bool failed = false;
-  const int count = selectOn(socket, true, left > 0 ? static_cast<int32_t>(left) : 0, failed);
+  const int count = selectOn(socket, true, millisecondsUntil(deadline), failed);
   if (count == 0) {
     keepError(error, WSAETIMEDOUT);
     closesocket(socket);

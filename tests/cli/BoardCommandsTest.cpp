@@ -2,6 +2,7 @@
 // quorvane-cli against the controller emulator: the program runs as a process on the emulator's
 // pseudo-terminal, exactly as a user runs it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -216,6 +217,43 @@ TEST_F(BoardCommandsTest, AComNameThatIsNoneOfTheFourIsAUsageError) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+}
+
+// A port name longer than the program holds is refused whole as usage, before anything opens:
+// its first 271 bytes lead to the board, which a cut name would reach. Likewise the device in
+// $QUORVANE_COM1, also behind the default port.
+TEST_F(BoardCommandsTest, APortNameTooLongToHoldIsAUsageErrorNeverCut) {
+  const std::string cut = folder + "/" + std::string(271 - folder.size() - 1, 'p');
+  ASSERT_EQ(symlink(port.c_str(), cut.c_str()), 0);
+  const std::string name = cut + std::string(29, 'q');
+  ASSERT_EQ(name.size(), 300u);
+  const std::string limit = " is 300 bytes long; a port name has at most 271 bytes\n";
+  const struct Case {
+    std::vector<std::string> arguments;
+    const char* variable;  // QUORVANE_COM1's value, or nullptr for none
+    std::string firstLine;
+  } cases[] = {
+      {{"version", "--port", name}, nullptr, "--port: the port name" + limit},
+      {{"receive", "--port", name, "-o", folder + "/x.eep"},
+       nullptr,
+       "--port: the port name" + limit},
+      {{"show", "--port", name}, nullptr, "--port: the port name" + limit},
+      {{"reset"}, name.c_str(), "--port: $QUORVANE_COM1" + limit},
+      {{"version", "--port", "COM1"}, name.c_str(), "--port: $QUORVANE_COM1" + limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + (c.variable ? " with the variable" : ""));
+    if (c.variable) setenv("QUORVANE_COM1", c.variable, 1);
+    const CliRun run = runCli(c.arguments);
+    unsetenv("QUORVANE_COM1");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.firstLine);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(emulator.commandLog().empty());
+  EXPECT_FALSE(fs::exists(folder + "/x.eep"));
+  // The name that fits reaches the board.
+  EXPECT_EQ(runCli({"version", "--port", cut}).exitCode, 0);
 }
 
 TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {

@@ -31,7 +31,9 @@ class PortDiscoveryTest : public testing::Test {
     tree.sysTty("tty1", false);  // a virtual console
     tree.node("tty1");
   }
-  std::string comPort(const char* name) const { return portDevicePath(name, tree.root); }
+  std::string comPort(const char* name) const {
+    return portDevicePath(name, configuredComDevice(name), tree.root);
+  }
 
   FakeDeviceTree tree;
 };
@@ -151,6 +153,33 @@ TEST(PortDiscoveryWindows, TheSystemsListByPortNumberEachPortItself) {
     EXPECT_EQ(windowsPortDevice(c.portName, found), c.device);
   }
   unsetenv("QUORVANE_COM2");
+}
+
+// The one recogniser of COM names: which names are COM names at all, their number, and which of
+// them are the four ports.
+TEST(ComPortNames, WhatReadsAsAComNameAndItsNumber) {
+  const struct Case {
+    const char* name;
+    bool upper;    // a COM name as Windows writes it
+    bool anyCase;  // a COM name in any case
+    unsigned long number;
+    int port;  // 1 to 4 for the four ports
+  } cases[] = {
+      {"COM1", true, true, 1, 1},    {"COM4", true, true, 4, 4},
+      {"COM5", true, true, 5, 0},    {"COM0", true, true, 0, 0},
+      {"COM01", true, true, 1, 0},   {"COM10", true, true, 10, 0},
+      {"com1", false, true, 0, 0},   {"cOm2", false, true, 0, 0},
+      {"COM", false, false, 0, 0},   {"COM1x", false, false, 0, 0},
+      {"COM 1", false, false, 0, 0}, {"/dev/ttyUSB0", false, false, 0, 0},
+      {"", false, false, 0, 0},      {"CO", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isComName(c.name), c.upper);
+    EXPECT_EQ(isComName(c.name, ComLetters::AnyCase), c.anyCase);
+    EXPECT_EQ(comNumber(c.name), c.number);
+    EXPECT_EQ(comPortNumber(c.name), c.port);
+  }
 }
 
 TEST(ComPortNames, TheVariableOfEachAndItsLookup) {

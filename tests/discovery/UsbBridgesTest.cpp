@@ -127,6 +127,67 @@ TEST(UsbBridges, WhyABridgeHasNoSerialDevice) {
   }
 }
 
+// The forms rules files write a chip in, each in brltty's generic rules file: whether it names
+// the CH340 (1a86:7523) as udev would match it.
+TEST(BrlttyRules, EveryFormARulesFileWritesTheChipInCounts) {
+  const struct Case {
+    const char* rule;
+    bool names;
+  } cases[] = {
+      {"ENV{PRODUCT}==\"1a86/7523/*\", GOTO=\"x\"", true},
+      {"ENV{PRODUCT} == \"1a86/7523/*\", GOTO=\"x\"", true},
+      {"ENV{PRODUCT}==\"1A86/7523/*\"", true},
+      {"ENV{PRODUCT}==\"1a86/7523*\"", true},
+      {"ENV{PRODUCT}==\"1a86/7523/[0-9]*\"", true},
+      {"ENV{PRODUCT}==\"10c4/ea60/*|1a86/7523/*\"", true},
+      {"ENV{PRODUCT}==\"1a86/7523/*|10c4/ea60/*\"", true},
+      {"ENV{PRODUCT}==\"1a86/55d4/*|10c4/ea60/*\"", false},
+      {"ENV{PRODUCT}!=\"1a86/7523/*\", GOTO=\"x\"", false},
+      {"ENV{PRODUCT}=\"1a86/7523/264\"", false},  // an assignment matches nothing
+      {"SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"", true},
+      {"ATTRS{idVendor}==\"1A86\", ATTRS{idProduct}==\"7523\"", true},
+      {"ATTRS{idProduct}==\"7523\", ATTRS{idVendor}==\"1a86\"", true},
+      {"ATTRS{idVendor} == \"1a86\" , ATTRS{idProduct} == \"7523\"", true},
+      {"ATTRS{idVendor}==\"1a86\",\tATTRS{idProduct}==\"7523\"", true},
+      {"ATTRS{idVendor}==\"1a86\", \\\n  ATTRS{idProduct}==\"7523\", GOTO=\"x\"", true},
+      {"ATTRS{idVendor}==\"1a86\", \\\n  ATTRS{idProduct}==\"5523\", GOTO=\"x\"", false},
+      {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"5523|7523\"", true},
+      {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"75*\"", true},
+      {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"752?\"", true},
+      {"ATTRS{idVendor}==\"1a86\", RUN+=\"x\"", true},  // every product of the vendor
+      {"ENV{ID_VENDOR_ID}==\"1a86\", ENV{ID_MODEL_ID}==\"7523\"", true},
+      {"ATTR{idVendor}==\"1a86\", ATTR{idProduct}==\"7523\"", true},
+      {"SYSFS{idVendor}==\"1a86\", SYSFS{idProduct}==\"7523\"", true},
+      {"ATTRS{idVendor}==\"7523\", ATTRS{idProduct}==\"1a86\"", false},  // swapped
+      {"ATTRS{idVendor}!=\"1a86\", ATTRS{idProduct}==\"7523\"", false},
+      {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7524\"", false},
+      {"ATTRS{idVendor}==\"1a860\", ATTRS{idProduct}==\"7523\"", false},
+      {"ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"5523|55d4\"", false},
+      {"ATTRS{idProduct}==\"7523\"", false},  // no vendor: not this chip alone
+      {"  # ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"", false},
+      {"# SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"", false},
+      {"#ENV{PRODUCT}==\"1a86/7523/*\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    FakeDeviceTree tree;
+    tree.file(GenericRules, std::string("# brltty's generic chips\n") + c.rule + "\n");
+    EXPECT_EQ(brlttyRuleCovers(tree.root, 0x1a86, 0x7523), c.names);
+  }
+  // Hex without leading zeros in PRODUCT, with them in the ids: the FT232R, 0403:6001.
+  const struct Case ftdi[] = {
+      {"ENV{PRODUCT}==\"403/6001/*\"", true},
+      {"ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\"", true},
+      {"ENV{PRODUCT}==\"0403/6001/*\"", false},  // the kernel writes 403: udev matches nothing
+  };
+  for (const Case& c : ftdi) {
+    SCOPED_TRACE(c.rule);
+    FakeDeviceTree tree;
+    tree.file(GenericRules, std::string(c.rule) + "\r\n");
+    EXPECT_EQ(brlttyRuleCovers(tree.root, 0x0403, 0x6001), c.names);
+  }
+}
+
 TEST(UsbBridges, ABridgeWithItsTtyHasNoTroubleWhateverRuns) {
   FakeDeviceTree tree;
   tree.usbDevice("1-1", "10c4", "ea60", "0001", "cp210x", "ttyUSB0");

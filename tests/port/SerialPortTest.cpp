@@ -83,6 +83,108 @@ TEST_F(SerialPortTest, LowLatencyRequestThatTheDriverRefusesChangesNothing) {
   ::close(null);
 }
 
+// Every open that reaches the line settings asks the driver for low latency, once, on the device
+// it opened and after raw 4800 is set; its answer changes nothing of the open. Opens that fail
+// before, or find the port open, ask nothing.
+struct LowLatencyCalls {
+  static inline std::vector<int> fds;
+  static inline std::vector<bool> rawAt4800;  // the line as each request found it
+  static inline bool answer = false;
+  static bool record(int fd) {
+    fds.push_back(fd);
+    termios settings{};
+    rawAt4800.push_back(tcgetattr(fd, &settings) == 0 && cfgetospeed(&settings) == B4800 &&
+                        (settings.c_lflag & ICANON) == 0);
+    return answer;
+  }
+};
+
+TEST_F(SerialPortTest, EachOpenAsksTheDriverForLowLatencyOnceOnItsDevice) {
+  bool (*const kept)(int) = lowLatencyRequest;
+  lowLatencyRequest = LowLatencyCalls::record;
+  LowLatencyCalls::fds.clear();
+  LowLatencyCalls::rawAt4800.clear();
+  for (const bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    LowLatencyCalls::answer = answer;
+    SerialPort port;
+    EXPECT_EQ(openPort(port), OpenReport);
+    ASSERT_FALSE(LowLatencyCalls::fds.empty());
+    EXPECT_EQ(LowLatencyCalls::fds.back(), port.backend().portHandle);
+    EXPECT_TRUE(LowLatencyCalls::rawAt4800.back());
+    EXPECT_EQ(port.openFailure.cause, OpenFailureCause::None);
+    CaptureStdout();
+    EXPECT_EQ(port.open(pty.path.c_str()), 0);  // open already: no second request
+    GetCapturedStdout();
+  }
+  EXPECT_EQ(LowLatencyCalls::fds.size(), 2u);
+  for (const char* failing : {"/dev/null", "/dev/quorvane-no-such-port"}) {
+    SCOPED_TRACE(failing);
+    SerialPort port;
+    CaptureStdout();
+    EXPECT_NE(port.open(failing), 0);
+    GetCapturedStdout();
+  }
+  EXPECT_EQ(LowLatencyCalls::fds.size(), 2u);
+  lowLatencyRequest = kept;
+}
+
+// The request itself, against drivers of every kind: it keeps what the driver has, adds only the
+// flag, and leaves errno as it found it.
+TEST(LowLatencyRequest, AddsTheFlagToWhatTheDriverHasAndNothingElse) {
+  struct Driver {
+    bool reads;        // TIOCGSERIAL succeeds
+    bool low;          // the flag is set already
+    bool takes;        // TIOCSSERIAL succeeds
+    bool granted;      // what the request gives
+    bool setExpected;  // TIOCSSERIAL is asked
+  };
+  const Driver drivers[] = {
+      {false, false, true, false, false},  // a pseudo-terminal, another driver family
+      {true, true, true, true, false},     // low already: nothing to set
+      {true, false, true, true, true},     // FTDI, CH341, CP210x: sets it
+      {true, false, false, false, true},   // refuses the setting
+  };
+  static Driver driver;
+  static std::vector<serial_struct> sets;
+  static int otherFlags = 0;
+  for (const Driver& d : drivers) {
+    driver = d;
+    sets.clear();
+    otherFlags = 0x1000 | 0x40;  // ASYNC_SKIP_TEST | ASYNC_SPD_HI as a driver may keep them
+    SCOPED_TRACE(testing::Message() << d.reads << d.low << d.takes);
+    int (*const kept)(int, unsigned long, serial_struct*) = serialIoctl;
+    serialIoctl = [](int fd, unsigned long request, serial_struct* serial) {
+      EXPECT_EQ(fd, 7);
+      if (request == TIOCGSERIAL) {
+        if (!driver.reads) {
+          errno = ENOTTY;
+          return -1;
+        }
+        serial->flags = otherFlags | (driver.low ? ASYNC_LOW_LATENCY : 0);
+        serial->xmit_fifo_size = 64;
+        serial->baud_base = 3000000;
+        return 0;
+      }
+      EXPECT_EQ(request, static_cast<unsigned long>(TIOCSSERIAL));
+      sets.push_back(*serial);
+      if (driver.takes) return 0;
+      errno = EPERM;
+      return -1;
+    };
+    errno = EINTR;
+    EXPECT_EQ(requestLowLatency(7), d.granted);
+    EXPECT_EQ(errno, EINTR);
+    serialIoctl = kept;
+    ASSERT_EQ(sets.size(), d.setExpected ? 1u : 0u);
+    if (d.setExpected) {
+      EXPECT_EQ(sets[0].flags, otherFlags | ASYNC_LOW_LATENCY);
+      EXPECT_EQ(sets[0].xmit_fifo_size, 64);
+      EXPECT_EQ(sets[0].baud_base, 3000000);
+    }
+  }
+}
+
 TEST_F(SerialPortTest, OpenOnAnOpenPortDoesNothingAndKeepsTheFirstPort) {
   PtyController other;
   ASSERT_TRUE(other.ready());
@@ -193,13 +295,13 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialPort port;
-    port.backend().deviceTreeRoot = noDevices.root.c_str();
+    port.deviceTreeRoot = noDevices.root.c_str();
     CaptureStdout();
     EXPECT_NE(port.open(c.name.c_str()), 0);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(c.error));
     EXPECT_EQ(port.devicePath, c.device);
-    EXPECT_EQ(port.openError, static_cast<uint32_t>(c.error));
-    const OpenFailure failure = explainOpenFailure(port);
+    const OpenFailure& failure = port.openFailure;
+    EXPECT_EQ(failure.systemError, static_cast<unsigned long>(c.error));
     EXPECT_EQ(failure.cause, c.cause);
     EXPECT_STREQ(failure.systemText, c.systemText);
     EXPECT_STREQ(failure.ownerGroup, "");
@@ -207,11 +309,14 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   // Success clears the cause.
   holder.close();
   SerialPort port;
-  port.openError = EBUSY;
+  CaptureStdout();
+  EXPECT_NE(port.open("/dev/quorvane-no-such-port"), 0);
+  GetCapturedStdout();
   setenv("QUORVANE_COM1", pty.path.c_str(), 1);
   EXPECT_EQ(openPort(port), OpenReport);
   unsetenv("QUORVANE_COM1");
-  EXPECT_EQ(port.openError, 0u);
+  EXPECT_EQ(port.openFailure.cause, OpenFailureCause::None);
+  EXPECT_EQ(port.openFailure.systemError, 0u);
   EXPECT_EQ(port.devicePath, pty.path);
 }
 
@@ -236,19 +341,14 @@ TEST(SerialPortPermission, TheFixIsTheGroupThatMayReadAndWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << c.mode << " errno " << std::dec << c.error);
     ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
-    SerialPort port;
-    std::snprintf(port.devicePath, sizeof port.devicePath, "%s", device.c_str());
-    port.openError = static_cast<uint32_t>(c.error);
-    const OpenFailure failure = explainOpenFailure(port);
+    const OpenFailure failure =
+        explainLocalOpenFailure(static_cast<unsigned long>(c.error), device.c_str());
     EXPECT_EQ(failure.cause,
               c.error == EIO ? OpenFailureCause::Other : OpenFailureCause::PermissionDenied);
     EXPECT_EQ(failure.ownerGroup, c.group);
   }
   // A device gone since the open: no group to name.
-  SerialPort port;
-  std::snprintf(port.devicePath, sizeof port.devicePath, "%s", tree.dev("ttyUSB9").c_str());
-  port.openError = EACCES;
-  EXPECT_STREQ(explainOpenFailure(port).ownerGroup, "");
+  EXPECT_STREQ(explainLocalOpenFailure(EACCES, tree.dev("ttyUSB9").c_str()).ownerGroup, "");
 }
 
 TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {

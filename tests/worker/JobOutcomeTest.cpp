@@ -210,6 +210,35 @@ TEST_F(JobOutcomeTest, APortThatDoesNotOpenGivesTheCauseAndDevice) {
   EXPECT_EQ(addressesOf(o.written), std::vector<int32_t>{});
 }
 
+// After a board answered, a job whose port does not open claims no board: its outcome has no
+// version reply and no bytes, while the worker keeps the last reply a board gave, and neither
+// the title nor the form is touched.
+TEST_F(JobOutcomeTest, AFailedOpenAfterABoardAnsweredClaimsNoBoard) {
+  runJob(JobCode::Receive);
+  ASSERT_EQ(window.titles, std::vector<std::string>{"Quorvane VERSION 2.3.1"});
+  for (const JobCode code : {JobCode::Receive, JobCode::SendAll, JobCode::PttOff}) {
+    port.set(MissingPort);
+    runJob(code);
+    const auto outcomes = observer.ended();
+    const JobOutcome& o = outcomes.back();
+    EXPECT_EQ(o.code, code);
+    EXPECT_EQ(o.failure, JobFailure::PortOpen);
+    EXPECT_STREQ(o.versionReply, "");
+    EXPECT_FALSE(o.completed);
+    EXPECT_EQ(bytesOf(o.bytes), std::vector<uint8_t>(ImageSize, 0));
+    EXPECT_STREQ(worker.lastVersionReply(), "VERSION 2.3.1");
+  }
+  EXPECT_EQ(window.titles.size(), 1u);
+  EXPECT_EQ(window.imageToFormCalls, 1);
+  EXPECT_EQ(window.formToImageCalls, 0);
+  // The next board that answers replaces the reply, and its outcome carries it.
+  emulator.setVersionLine("VERSION 2.2.0");
+  port.set(emulator.devicePath().c_str());
+  runJob(JobCode::PttOff);
+  EXPECT_STREQ(observer.ended().back().versionReply, "VERSION 2.2.0");
+  EXPECT_STREQ(worker.lastVersionReply(), "VERSION 2.2.0");
+}
+
 TEST_F(JobOutcomeTest, ARemovedObserverHearsNoMore) {
   RecordingObserver second;
   worker.addObserver(second);

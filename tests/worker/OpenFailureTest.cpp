@@ -34,14 +34,15 @@ class OpenFailureTest : public WorkerTest {
   void SetUp() override {
     WorkerTest::SetUp();
     ASSERT_FALSE(emptyTree.root.empty());
-    eepromImage.backend().deviceTreeRoot = emptyTree.root.c_str();
-    // The search for taken adapters and for ModemManager looks at the system's tree.
+    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    // The COM search and the search for a failure's causes look at the port's tree; cases that
+    // set "/" find the one the variable moves.
     setenv("QUORVANE_DEVICE_ROOT", emptyTree.root.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("QUORVANE_DEVICE_ROOT");
     unsetenv("QUORVANE_COM1");
-    eepromImage.backend().deviceTreeRoot = "/";
+    eepromImage.deviceTreeRoot = "/";
     WorkerTest::TearDown();
   }
   // Runs code on portName and gives what the StatusLine showed.
@@ -146,11 +147,33 @@ TEST_F(OpenFailureTest, ATakenAdapterIsNamedWhereComOneFindsNone) {
     FakeDeviceTree machine;
     c.plugIn(machine);
     setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
-    eepromImage.backend().deviceTreeRoot = "/";  // the system's tree, which the variable moved
+    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
     EXPECT_EQ(shownOn(c.portName, JobCode::Receive), std::vector<std::string>{c.line});
-    eepromImage.backend().deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
     expectReceiveWorks();
   }
+}
+
+// A name too long to hold opens nothing and says so: from the variable, or chosen outright
+// (the slot refuses it and keeps the name it had).
+TEST_F(OpenFailureTest, ANameTooLongToHoldIsRefusedWholeAndSaysSo) {
+  const std::string address = "tcp://" + std::string(288, 'h') + ":47202";  // 300 bytes
+  setenv("QUORVANE_COM1", address.c_str(), 1);
+  EXPECT_EQ(shownOn("COM1", JobCode::Receive),
+            std::vector<std::string>{
+                "Error opening COM1: the name in $QUORVANE_COM1 is too long (300 bytes; at most "
+                "271)!"});
+  unsetenv("QUORVANE_COM1");
+  port.set("COM3");
+  EXPECT_FALSE(port.set(address.c_str()));
+  char kept[SelectedPort::Capacity];
+  port.get(kept);
+  EXPECT_STREQ(kept, "COM3");
+  const std::string longest = "/dev/" + std::string(266, 'x');
+  EXPECT_TRUE(port.set(longest.c_str()));
+  port.get(kept);
+  EXPECT_EQ(kept, longest);
+  expectReceiveWorks();
 }
 
 // Right after the port appeared, with ModemManager running, the line says it may be probing.
@@ -174,9 +197,11 @@ TEST_F(OpenFailureTest, AHeldNewPortNamesModemManagerWhileItRuns) {
     FakeDeviceTree machine;
     machine.process(977, c.running);
     setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
+    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
     auto holder = holdPort(pty);
     ASSERT_TRUE(holder) << "the other program could not take the port";
     EXPECT_EQ(shownOn("COM1", JobCode::Receive), std::vector<std::string>{c.line});
+    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
     holder->closeInput();
     EXPECT_EQ(holder->wait(), 0);
     expectReceiveWorks();

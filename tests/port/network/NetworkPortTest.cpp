@@ -128,9 +128,9 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
     EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(static_cast<uint32_t>(c.failure)));
     EXPECT_FALSE(port.isOpen);
-    EXPECT_EQ(port.openError, static_cast<uint32_t>(c.failure));
-    EXPECT_STREQ(explainOpenFailure(port).systemText, c.text);
-    EXPECT_EQ(explainOpenFailure(port).cause, OpenFailureCause::Other);
+    EXPECT_EQ(port.openFailure.network, c.failure);
+    EXPECT_STREQ(port.openFailure.systemText, c.text);
+    EXPECT_EQ(port.openFailure.cause, OpenFailureCause::Other);
   }
 }
 
@@ -152,7 +152,7 @@ TEST(NetworkPortTest, AddressesThatReachNoServer) {
     EXPECT_EQ(port.open(c.name.c_str()), 1);
     GetCapturedStdout();
     EXPECT_EQ(port.devicePath, c.name);
-    EXPECT_STREQ(explainOpenFailure(port).systemText, c.text);
+    EXPECT_STREQ(port.openFailure.systemText, c.text);
   }
   // After a failed network open, a device name is a device again.
   SerialPort port;
@@ -160,7 +160,8 @@ TEST(NetworkPortTest, AddressesThatReachNoServer) {
   port.open("tcp://host:70000");
   EXPECT_NE(port.open("/nonexistent/ttyUSB0"), 0);
   GetCapturedStdout();
-  EXPECT_EQ(explainOpenFailure(port).cause, OpenFailureCause::NoDevice);
+  EXPECT_EQ(port.openFailure.cause, OpenFailureCause::NoDevice);
+  EXPECT_EQ(port.openFailure.network, NetworkFailure::None);
 }
 
 TEST(NetworkPortTest, AConnectionLostMidTransferFailsTheReadsLikeAPulledAdapter) {

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+#include "port/PortName.h"
+#include "port/PortTiming.h"
+
+// What carries a SerialPort's bytes: the local serial device, or a serial server on the network.
+// A small abstract interface, not a variant: two fixed objects per port, chosen once per open,
+// and each kind of port keeps its code in files of its own.
+class PortTransport {
+ public:
+  // Opens what resolved stands for (a Device or a Network port): 0, or the step that failed
+  // with the port's openFailure filled and its diagnostic written.
+  virtual int32_t open(const ResolvedPort& resolved) = 0;
+  // Only on an open transport.
+  virtual void close() = 0;
+  // As SerialPort::flushInput, on an open transport.
+  virtual int32_t flushInput() = 0;
+  // All bytes written; false when the system refused or gave up.
+  virtual bool write(const uint8_t* data, uint32_t length) = 0;
+  // One attempt to read one byte, waiting waitMs (PortReadTimeout: the port's read time-out).
+  virtual ReadOutcome readByte(int32_t waitMs, uint8_t& byte) = 0;
+
+ protected:
+  ~PortTransport() = default;
+};
