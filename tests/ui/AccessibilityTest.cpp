@@ -43,9 +43,9 @@ class AccessibilityTest : public QObject {
   StatusLine* statusLine() const {
     return qobject_cast<StatusLine*>(window->control(StatusLineId));
   }
-  // Once the start-up text's run is over, the texts the StatusLine announces, in order.
+  // Once the start-up text is announced, the texts the StatusLine announces, in order.
   const QStringList& recordAnnouncements() {
-    [&] { QTRY_VERIFY(!statusLine()->inRun()); }();
+    [&] { QTRY_COMPARE(statusLine()->notice()->text, statusOf()); }();
     connect(statusLine(), &StatusLine::announced, this,
             [this](const QString& text) { announcements << text; });
     return announcements;
@@ -67,9 +67,7 @@ class AccessibilityTest : public QObject {
   void statusLineIsTheStatusBar();
   void pairsAreRadioButtonsInNamedGroups();
   void aPairButtonPressedByAScreenReaderSetsThePair();
-  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data();
-  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
-  void textsApartAreEachAnnounced();
+  void windowTextsAreAnnouncedOncePerCommand();
   void f10OpensTheMenuAndTheArrowsWorkIt();
   void spaceSetsThePairButtonWithTheFocus();
 };
@@ -139,7 +137,7 @@ void AccessibilityTest::statusLineIsTheStatusBar() {
   QCOMPARE(status->childCount(), 1);
   QAccessibleInterface* notice = status->child(0);
   QCOMPARE(notice->role(), QAccessible::Notification);
-  QCOMPARE(notice->text(QAccessible::Name), text);
+  QTRY_COMPARE(notice->text(QAccessible::Name), text);
   QCOMPARE(notice->parent(), status);
   QCOMPARE(status->indexOfChild(notice), 0);
   // The window is the program's main window to a screen reader, which holds its status bar.
@@ -204,55 +202,9 @@ void AccessibilityTest::aPairButtonPressedByAScreenReaderSetsThePair() {
   QVERIFY(!low->state().checked);
 }
 
-// Texts in quick succession: the progress of a transfer, byte by byte, and what follows it.
-void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data() {
-  QTest::addColumn<QString>("verb");
-  QTest::addColumn<int>("bytes");
-  QTest::addColumn<QStringList>("after");
-  QTest::addColumn<QStringList>("expected");
-  const auto progress = [](const char* verb, int address) {
-    return QStringLiteral("Connection established:  %1 Byte 0x%2!")
-        .arg(QLatin1String(verb), QString::number(address, 16).toUpper());
-  };
-  QStringList reading, writing;
-  for (int address : {0, 10, 20, 30, 40, 50}) {
-    reading << progress("Reading", address);
-    writing << progress("Writing", address);
-  }
-  QTest::newRow("a Receive: its result and the version before it")
-      << "Reading" << 52 << QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"}
-      << reading + QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"};
-  QTest::newRow("a send and the reset right after it")
-      << "Writing" << 52 << QStringList{"Sending to AVR successful!", "Reset executed"}
-      << writing + QStringList{"Sending to AVR successful!", "Reset executed"};
-  QTest::newRow("a failure ends the run")
-      << "Reading" << 6 << QStringList{"Receiving from AVR failed at Byte 0x6!"}
-      << QStringList{progress("Reading", 0), "Receiving from AVR failed at Byte 0x6!"};
-  QTest::newRow("a run that stops: its last text once it is over")
-      << "Reading" << 15 << QStringList{}
-      << QStringList{progress("Reading", 0), progress("Reading", 10), progress("Reading", 14)};
-}
-
-void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd() {
-  QFETCH(QString, verb);
-  QFETCH(int, bytes);
-  QFETCH(QStringList, after);
-  QFETCH(QStringList, expected);
-  const QStringList& announced = recordAnnouncements();
-  const QByteArray format = "Connection established:  " + verb.toLatin1() + " Byte 0x%X!";
-  for (int address = 0; address < bytes; ++address) {
-    char progress[64];
-    std::snprintf(progress, sizeof progress, format.constData(), address);
-    window->setItemText(StatusLineId, progress);
-  }
-  for (const QString& text : after) window->setItemText(StatusLineId, text.toLatin1().constData());
-  QTRY_COMPARE(announced, expected);
-  QTRY_VERIFY(!statusLine()->inRun());
-  QCOMPARE(announced, expected);  // nothing more once the run is over
-}
-
-// A text that comes after a pause is heard at once, even the same text again.
-void AccessibilityTest::textsApartAreEachAnnounced() {
+// Texts the window shows of itself: each is heard at once, even the same text again; of the
+// texts one command shows (Open: the version reply, then its failure) only the last.
+void AccessibilityTest::windowTextsAreAnnouncedOncePerCommand() {
   const QStringList& announced = recordAnnouncements();
   const char* texts[] = {"Busy: AVR-Job is running, please try again later",
                          "Busy: AVR-Job is running, please try again later",
@@ -261,11 +213,17 @@ void AccessibilityTest::textsApartAreEachAnnounced() {
   for (const char* text : texts) {
     const qsizetype before = announced.size();
     window->setItemText(StatusLineId, text);
-    QCOMPARE(announced.size(), before + 1);  // at once, not at the end of a run
+    QTRY_COMPARE(announced.size(), before + 1);
     QCOMPARE(announced.last(), QString::fromLatin1(text));
-    QTRY_VERIFY(!statusLine()->inRun());  // the user's next action comes later
   }
-  QCOMPARE(announced.size(), 3);
+  window->setItemText(StatusLineId, "VERSION 2.3.1");
+  window->setItemText(StatusLineId, "Error on open of file");
+  QTRY_COMPARE(announced.size(), 4);
+  QTest::qWait(20);
+  QCOMPARE(announced.size(), 4);
+  QCOMPARE(announced.last(), QStringLiteral("Error on open of file"));
+  // The StatusLine shows each text whole, as before.
+  QCOMPARE(statusOf(), QStringLiteral("Error on open of file"));
 }
 
 void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
