@@ -78,6 +78,7 @@ class AccessibilityTest : public QObject {
   void arrowKeysChooseInAPair();
   void featureSwitchesSitInTheirBox();
   void theFocusedFieldIsSelectedAgainAfterARefresh();
+  void aFieldKeepsItsSelectionOverTheMenus();
 };
 
 void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
@@ -404,6 +405,31 @@ void AccessibilityTest::theFocusedFieldIsSelectedAgainAfterARefresh() {
   QTest::keyClicks(field, QStringLiteral("77"));
   QCOMPARE(field->text(), QStringLiteral("77"));  // not "4477"
   QVERIFY(!qobject_cast<QLineEdit*>(window->control(1003))->hasSelectedText());
+}
+
+// F10, Right, Left, Escape, Escape: Qt lends the focus to the menu bar while one menu replaces
+// another; the field's text stays selected, so typing after the menus replaces it.
+void AccessibilityTest::aFieldKeepsItsSelectionOverTheMenus() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  auto* field = qobject_cast<QLineEdit*>(window->control(1003));
+  field->setText(QStringLiteral("20"));
+  field->setFocus(Qt::TabFocusReason);
+  QCOMPARE(field->selectedText(), QStringLiteral("20"));
+  QTest::keyClick(field, Qt::Key_F10);
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  QTRY_VERIFY(openMenu());
+  QTest::keyClick(openMenu(), Qt::Key_Right);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("Serial"));
+  QTest::keyClick(openMenu(), Qt::Key_Left);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("File"));
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTRY_VERIFY(!QApplication::activePopupWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTRY_COMPARE(QApplication::focusWidget(), field);
+  QCOMPARE(field->selectedText(), QStringLiteral("20"));
+  QTest::keyClicks(field, QStringLiteral("77"));
+  QCOMPARE(field->text(), QStringLiteral("77"));
 }
 
 QTEST_MAIN(AccessibilityTest)
