@@ -23,6 +23,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
 #include "ui/FormField.h"
+#include "ui/HighContrast.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
 #include "ui/StatusLine.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow()
   announcer = new Announcer(static_cast<StatusLine*>(control(StatusLineId)));
   jobAnnouncements = std::make_unique<JobAnnouncements>(announcer);
   session.addJobObserver(*jobAnnouncements);
+  followHighContrast(*this);
   session.start();
 }
 
@@ -215,6 +217,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (session.isQuitting()) return event->ignore();  // already waiting for the worker
   session.quit(*this);
   event->accept();
+}
+
+// A palette or style the platform changes while the program runs (a high-contrast theme
+// switched on) gets the frames it needs.
+void MainWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    followHighContrast(*this);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -58,6 +58,7 @@ class MainWindow : public QDialog, public SessionWindow {
   void reject() override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The window as a screen reader sees it: under Xvfb, in a D-Bus session of its own with the
 # accessibility bus, wired to the controller emulator on a pseudo-terminal. check.py reads the
-# tree through AT-SPI, listens to its events and works the window with the keyboard alone.
+# tree through AT-SPI, listens to its events and works the window with the keyboard alone;
+# HighContrastTest looks at the window in high contrast; orca_speech.py hears what Orca 43 says.
 # Usage: tests/ui/accessibility/run.sh [BUILD_DIR]   (default build/normal)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,6 +70,14 @@ if [ "$status" -ne 0 ]; then
   cat "$work/window.err" >&2
   exit "$status"
 fi
+
+# High contrast with Fusion at 200 % on the X display, light on dark and dark on light: the
+# controls' pixels stand out from the window, the focus shows on each kind of control.
+QT_SCALE_FACTOR=2 QUORVANE_HISTORY=off "$build/tests/ui/HighContrastTest" -silent \
+  >"$work/contrast.out" 2>&1 || {
+  cat "$work/contrast.out" >&2
+  exit 1
+}
 
 # What Orca says: a second window wired to the emulator at the wire's pace, COM2 naming a port
 # that is not there, and Orca with a speech server that speaks nothing (orca_launcher.py).
