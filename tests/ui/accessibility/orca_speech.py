@@ -7,12 +7,16 @@ keys (xdotool) and checks:
 - F10, Right, Down: "Serial", "Receive", "Send (All)";
 - a Receive at 4800 baud: at most 6 announcements, the result last and whole;
 - a failed open: the failure text heard;
-- Send (Update): the success and the reset heard in one.
+- Send (Update): the success and the reset heard in one;
+- Save as: the window and its field heard again when the dialog closes.
+Also: the feature check boxes' group named as the focus enters it.
 Usage: orca_speech.py ORCA_LOG"""
 
+import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -102,6 +106,17 @@ def main():
     speech.wait_for(lambda new: said(new, "Status statusbar"), 20, "Orca reading the window")
     speech.settle()
 
+    # Shift+Tab from the StatusLine to the last check box: entering its box, Orca names the box.
+    speech.mark()
+    key("shift+Tab")
+    new = speech.wait_for(lambda new: said(new, "Ansage bei PTT-Abfall check box not checked"),
+                          5, "the last check box")
+    print("Shift+Tab to the last check box: %s" % new)
+    check(new is not None and any(u.startswith("Feature Control") for u in new),
+          "the check box's group not named: %s" % new)
+    key("Tab")
+    speech.settle()
+
     # Serial > Receive at 4800 baud: the start, at most one percentage a quarter, the result last.
     speech.mark()
     key("F10", "Right", "Return")
@@ -188,6 +203,25 @@ def main():
     heard = speech.settle(quiet=1.0)
     print("Send (Update): %s" % heard)
     check(heard and heard[-1].rstrip(".") == both, "the send's result is not last: %s" % heard)
+
+    # File > Save as: once the dialog closes, the window and the field with the focus are heard
+    # again (the window takes the keyboard back from the dialog).
+    with tempfile.TemporaryDirectory() as folder:
+        target = os.path.join(folder, "saved.eep")
+        speech.mark()
+        key("F10", "Down", "Down", "Return")
+        speech.wait_for(lambda new: any(u.startswith("Save As dialog") for u in new), 10,
+                        "the save dialog")
+        speech.settle(quiet=0.3)
+        key("ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "40", target], check=True)
+        speech.settle(quiet=0.3)
+        speech.mark()
+        key("Return")
+        speech.wait_for(lambda new: said(new, "Quarzfrequenz text"), 10, "the field after Save as")
+        heard = speech.settle()
+        print("Save as: %s" % heard)
+        check(os.path.exists(target), "Save as wrote no %s" % target)
 
     key("Escape")
     for failure in failures:
