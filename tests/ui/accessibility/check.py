@@ -5,9 +5,12 @@ the keyboard alone: Serial > Receive, a changed field, Serial > Send (Update), E
 
 Checks: every input control has a role and a name, the names and descriptions agree with the
 parameter table as `quorvane-cli show --keys` prints it, the High/Low pairs are radio buttons in
-named groups, the StatusLine is the status bar, Tab reaches the controls in their order, the
-StatusLine's texts reach the screen reader as text-change events (the start of a transfer, at
-most every tenth byte, and the result), and a pair set by Space reports both buttons' states."""
+named groups, the check boxes sit in the Feature Control group, the StatusLine is the status bar,
+Tab reaches the controls in their order and no field it leaves reports its selection, the focus
+stays in the menus while they are open, a transfer shows the status bar's notification at most
+five times (start, three quarters, result) with the result last and no text change of its own,
+and a pair set by Space reports both buttons' states. What each announcement says is heard by
+orca_speech.py."""
 
 import argparse
 import re
