@@ -37,6 +37,7 @@ QRadioButton::indicator { border-radius: 6px; }
 QRadioButton::indicator:checked, QCheckBox::indicator:checked {
   background-color: palette(window-text);
 }
+QRadioButton::indicator:checked { background-clip: border; }
 QRadioButton::indicator:focus, QCheckBox::indicator:focus {
   border: 2px solid palette(highlight); padding: 1px;
 }
