@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord python3-intelhex fonts-dejavu-core ser2net
   help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream systemd
-  xvfb xdotool dbus at-spi2-core python3-pyatspi
+  xvfb xdotool dbus at-spi2-core python3-pyatspi orca
   "$@"
 )
 

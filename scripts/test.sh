@@ -33,7 +33,7 @@ run_build() {  # name, ctest arguments..., -- cmake arguments...
 
 mkdir -p build
 run_build normal -- -DQUORVANE_BUILD_BENCH=ON
-echo "=== accessibility: the AT-SPI tree and the keyboard walk"
+echo "=== accessibility: the AT-SPI tree, the keyboard walk and what Orca says"
 tests/ui/accessibility/run.sh build/normal
 JOBS=$jobs scripts/check-package.sh
 run_build asan-ubsan -- -DQUORVANE_SANITIZE=address,undefined

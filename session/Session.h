@@ -43,6 +43,8 @@ class Session {
   void updateToneReadouts();
 
   const JobWorker& jobWorker() const { return wiring.worker(); }
+  // Observers of the jobs (the window's announcements); see JobWorker::addObserver.
+  void addJobObserver(JobObserver& observer) { wiring.worker().addObserver(observer); }
   // Where the board history is kept; "" when it is off.
   const std::string& historyFolder() const { return history.folder(); }
   // The port name the next job opens ("COM1" at start).

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QGroupBox>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,21 +35,52 @@ class PairGroup : public QObject {
   const QString name;
 };
 
+// The check boxes of a group box as screen readers see them: inside the box, which is their
+// group, though they stand beside it in the form.
+class BoxGroup : public QObject {
+  Q_OBJECT
+
+ public:
+  BoxGroup(QGroupBox* box, const QList<QAbstractButton*>& members)
+      : QObject(box), members(members.begin(), members.end()) {}
+
+  QGroupBox* box() const { return static_cast<QGroupBox*>(parent()); }
+
+  const QList<QPointer<QAbstractButton>> members;
+};
+
+// While it lives, the accessibility events go through handler, which passes on what it lets
+// through to the handler that was there before.
+class ScopedUpdateHandler {
+ public:
+  explicit ScopedUpdateHandler(QAccessible::UpdateHandler handler)
+      : before(QAccessible::installUpdateHandler(handler)) {}
+  ~ScopedUpdateHandler() { QAccessible::installUpdateHandler(before); }
+  ScopedUpdateHandler(const ScopedUpdateHandler&) = delete;
+  ScopedUpdateHandler& operator=(const ScopedUpdateHandler&) = delete;
+
+  QAccessible::UpdateHandler previous() const { return before; }
+
+ private:
+  QAccessible::UpdateHandler before;
+};
+
+// While it lives, screen readers hear of nothing that happens to the window's controls.
+class HeldBackEvents : public ScopedUpdateHandler {
+ public:
+  HeldBackEvents();
+};
+
 // While it lives, screen readers are not told of text changes in fields other than the one with
 // the focus: a form filled at once floods them with such events, and Orca then drops what comes
 // next, the result on the StatusLine among it. Other events go on to them as before.
-class QuietFieldChanges {
+class QuietFieldChanges : public ScopedUpdateHandler {
  public:
   QuietFieldChanges();
-  ~QuietFieldChanges();
-  QuietFieldChanges(const QuietFieldChanges&) = delete;
-  QuietFieldChanges& operator=(const QuietFieldChanges&) = delete;
-
- private:
-  QAccessible::UpdateHandler previous;
 };
 
 // Gives screen readers the window's own roles: the window as a main window, the StatusLine as
-// its status bar, the pair buttons as radio buttons in their groups. Once per program; later calls
-// do nothing.
+// its status bar, the pair buttons as radio buttons in their groups, the feature check boxes in
+// their box, and a text interface of its own for the parameters' edit fields. Once per program;
+// later calls do nothing.
 void installAccessibleRoles();

@@ -22,6 +22,8 @@
 #include "session/SessionCommands.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
+#include "ui/FormField.h"
+#include "ui/HighContrast.h"
 #include "ui/MenuLayout.h"
 #include "ui/PairButton.h"
 #include "ui/StatusLine.h"
@@ -53,6 +55,10 @@ MainWindow::MainWindow()
   installAccessibleRoles();
   createControls();
   setFocusOrder();
+  announcer = new Announcer(static_cast<StatusLine*>(control(StatusLineId)));
+  jobAnnouncements = std::make_unique<JobAnnouncements>(announcer);
+  session.addJobObserver(*jobAnnouncements);
+  followHighContrast(*this);
   session.start();
 }
 
@@ -94,10 +100,20 @@ void MainWindow::nameControls() {
     widget->setAccessibleName(QString::fromUtf8(text.name.c_str()));
     widget->setAccessibleDescription(QString::fromUtf8(text.description.c_str()));
   }
-  for (const LevelPairGroup& group : levelPairGroups())
-    new PairGroup(formArea, static_cast<QAbstractButton*>(control(group.highId)),
-                  static_cast<QAbstractButton*>(control(group.lowId)),
-                  QString::fromUtf8(group.name.c_str()));
+  for (const LevelPairGroup& group : levelPairGroups()) {
+    auto* high = static_cast<PairButton*>(control(group.highId));
+    auto* low = static_cast<PairButton*>(control(group.lowId));
+    new PairGroup(formArea, high, low, QString::fromUtf8(group.name.c_str()));
+    high->setPartner(low);
+    low->setPartner(high);
+  }
+  // The feature check boxes sit in the box drawn around them, so that the box's name is heard
+  // when the focus enters it.
+  QList<QAbstractButton*> features;
+  for (const FeatureSwitch& feature : FeatureSwitches)
+    features << static_cast<QAbstractButton*>(control(feature.controlId));
+  for (QGroupBox* box : formArea->findChildren<QGroupBox*>())
+    if (box->geometry().contains(features.first()->geometry())) new BoxGroup(box, features);
 }
 
 QWidget* MainWindow::createControl(const ControlPlacement& placement) {
@@ -107,7 +123,7 @@ QWidget* MainWindow::createControl(const ControlPlacement& placement) {
     case ControlKind::StatusLine:
       return new StatusLine(formArea);
     case ControlKind::EditField: {
-      auto* edit = new QLineEdit(formArea);
+      auto* edit = new FormField(formArea);
       connect(edit, &QLineEdit::textChanged, this, [this, id] { command(id); });
       return edit;
     }
@@ -152,12 +168,16 @@ void MainWindow::attachMenu() {
   for (const MenuEntry& entry : MenuLayout) {
     if (!menu || menu->title() != menuText(entry.menu)) {
       menu = menuBar->addMenu(menuText(entry.menu));
+      // Screen readers name each open menu by its title when the arrows move into it.
+      menu->setAccessibleName(QString::fromUtf8(entry.menu));
       submenu = nullptr;
     }
     QMenu* target = menu;
     if (entry.submenu[0] != '\0') {
-      if (!submenu || submenu->title() != menuText(entry.submenu))
+      if (!submenu || submenu->title() != menuText(entry.submenu)) {
         submenu = menu->addMenu(menuText(entry.submenu));
+        submenu->setAccessibleName(QString::fromUtf8(entry.submenu));
+      }
       target = submenu;
     }
     if (!entry.text) {
@@ -197,6 +217,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (session.isQuitting()) return event->ignore();  // already waiting for the worker
   session.quit(*this);
   event->accept();
+}
+
+// A palette or style the platform changes while the program runs (a high-contrast theme
+// switched on) gets the frames it needs.
+void MainWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    followHighContrast(*this);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -7,9 +7,11 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "session/Session.h"
 #include "session/SessionWindow.h"
+#include "ui/Announcer.h"
 #include "ui/DialogLayout.h"
 
 class FormArea;
@@ -56,6 +58,7 @@ class MainWindow : public QDialog, public SessionWindow {
   void reject() override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -81,7 +84,8 @@ class MainWindow : public QDialog, public SessionWindow {
 
   bool onWindowThread() const;
   void showImage(const char* versionReply);
-  void showItemText(int32_t controlId, const QString& text);
+  // fromJob: a job showed it (from the worker, or the form it fills), not the window itself.
+  void showItemText(int32_t controlId, const QString& text, bool fromJob);
 
   QVBoxLayout* layoutRoot = nullptr;
   FormArea* formArea = nullptr;
@@ -92,7 +96,11 @@ class MainWindow : public QDialog, public SessionWindow {
   QFileDialog* fileDialog = nullptr;  // built on first use
   QEventLoop* quitLoop = nullptr;     // while the quit waits
   std::atomic<bool> woken{false};
-  bool ending = false;  // endWindow() is closing the window
+  bool ending = false;         // endWindow() is closing the window
+  bool fillingForJob = false;  // the form shows what a Receive read
+  Announcer* announcer = nullptr;
+  // Before the session: the worker calls it until the session has stopped the worker.
+  std::unique_ptr<JobAnnouncements> jobAnnouncements;
   // Last: its worker calls this window until the session has stopped it.
   Session session{*this};
 };

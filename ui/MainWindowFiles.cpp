@@ -78,6 +78,10 @@ bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
   fileDialog->selectNameFilter(qtFilter(FileFilters[choice.filter]));
   if (!choice.name.empty()) fileDialog->selectFile(QFile::decodeName(choice.name.c_str()));
   const bool accepted = fileDialog->exec() == QDialog::Accepted;
+  // The window takes the keyboard back from the closed dialog itself: on an X display whose
+  // window manager leaves it nowhere (or with none), the keys went nowhere and a screen reader
+  // said nothing more after Save as.
+  activateWindow();
   withdrawHistoryFolder(*fileDialog, offered);
   if (!accepted) return false;
   const QStringList chosen = fileDialog->selectedFiles();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/Accessibility.h"
+#include "ui/FormField.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowThread.h"
@@ -26,8 +27,9 @@ std::string toBytes(const QString& text) {
 
 void MainWindow::setItemText(int32_t controlId, const char* text) {
   const QString copy = fromBytes(text);
-  if (onWindowThread()) return showItemText(controlId, copy);
-  runOnThreadOf(this, Caller::GoesOn, [this, controlId, copy] { showItemText(controlId, copy); });
+  if (onWindowThread()) return showItemText(controlId, copy, fillingForJob);
+  runOnThreadOf(this, Caller::GoesOn,
+                [this, controlId, copy] { showItemText(controlId, copy, true); });
 }
 
 void MainWindow::setTitle(const char* text) {
@@ -39,7 +41,11 @@ void MainWindow::setTitle(const char* text) {
 // The worker waits until the window's thread has filled the form.
 void MainWindow::imageToForm(const char* versionReply) {
   if (onWindowThread()) return showImage(versionReply);
-  runOnThreadOf(this, Caller::Waits, [this, versionReply] { showImage(versionReply); });
+  runOnThreadOf(this, Caller::Waits, [this, versionReply] {
+    fillingForJob = true;
+    showImage(versionReply);
+    fillingForJob = false;
+  });
 }
 
 void MainWindow::showImage(const char* versionReply) {
@@ -52,13 +58,19 @@ void MainWindow::formToImage() {
   runOnThreadOf(this, Caller::Waits, [this] { session.storeForm(); });
 }
 
-void MainWindow::showItemText(int32_t controlId, const QString& text) {
+void MainWindow::showItemText(int32_t controlId, const QString& text, bool fromJob) {
   QWidget* widget = control(controlId);
-  if (auto* line = qobject_cast<StatusLine*>(widget))
+  if (auto* line = qobject_cast<StatusLine*>(widget)) {
     line->showText(text);
-  else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    if (fromJob)
+      announcer->jobText(text);
+    else
+      announcer->windowText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    // The field with the focus stays as Tab left it, its whole text selected: typing replaces it.
+    if (qobject_cast<FormField*>(edit) && edit->window()->focusWidget() == edit) edit->selectAll();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget))
     button->setText(text);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/EepromImage.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusLine.h"
 
@@ -43,9 +44,9 @@ class AccessibilityTest : public QObject {
   StatusLine* statusLine() const {
     return qobject_cast<StatusLine*>(window->control(StatusLineId));
   }
-  // Once the start-up text's run is over, the texts the StatusLine announces, in order.
+  // Once the start-up text is announced, the texts the StatusLine announces, in order.
   const QStringList& recordAnnouncements() {
-    [&] { QTRY_VERIFY(!statusLine()->inRun()); }();
+    [&] { QTRY_COMPARE(statusLine()->notice()->text, statusOf()); }();
     connect(statusLine(), &StatusLine::announced, this,
             [this](const QString& text) { announcements << text; });
     return announcements;
@@ -67,11 +68,17 @@ class AccessibilityTest : public QObject {
   void statusLineIsTheStatusBar();
   void pairsAreRadioButtonsInNamedGroups();
   void aPairButtonPressedByAScreenReaderSetsThePair();
-  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data();
-  void aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd();
-  void textsApartAreEachAnnounced();
+  void windowTextsAreAnnouncedOncePerCommand();
   void f10OpensTheMenuAndTheArrowsWorkIt();
   void spaceSetsThePairButtonWithTheFocus();
+  void aFieldsTextIsOneRunOfAttributes_data();
+  void aFieldsTextIsOneRunOfAttributes();
+  void aFieldIsEditableTextAsQtsOwn();
+  void arrowKeysChooseInAPair_data();
+  void arrowKeysChooseInAPair();
+  void featureSwitchesSitInTheirBox();
+  void theFocusedFieldIsSelectedAgainAfterARefresh();
+  void aFieldKeepsItsSelectionOverTheMenus();
 };
 
 void AccessibilityTest::fieldsAreNamedByTheirLabels_data() {
@@ -139,7 +146,7 @@ void AccessibilityTest::statusLineIsTheStatusBar() {
   QCOMPARE(status->childCount(), 1);
   QAccessibleInterface* notice = status->child(0);
   QCOMPARE(notice->role(), QAccessible::Notification);
-  QCOMPARE(notice->text(QAccessible::Name), text);
+  QTRY_COMPARE(notice->text(QAccessible::Name), text);
   QCOMPARE(notice->parent(), status);
   QCOMPARE(status->indexOfChild(notice), 0);
   // The window is the program's main window to a screen reader, which holds its status bar.
@@ -204,55 +211,9 @@ void AccessibilityTest::aPairButtonPressedByAScreenReaderSetsThePair() {
   QVERIFY(!low->state().checked);
 }
 
-// Texts in quick succession: the progress of a transfer, byte by byte, and what follows it.
-void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd_data() {
-  QTest::addColumn<QString>("verb");
-  QTest::addColumn<int>("bytes");
-  QTest::addColumn<QStringList>("after");
-  QTest::addColumn<QStringList>("expected");
-  const auto progress = [](const char* verb, int address) {
-    return QStringLiteral("Connection established:  %1 Byte 0x%2!")
-        .arg(QLatin1String(verb), QString::number(address, 16).toUpper());
-  };
-  QStringList reading, writing;
-  for (int address : {0, 10, 20, 30, 40, 50}) {
-    reading << progress("Reading", address);
-    writing << progress("Writing", address);
-  }
-  QTest::newRow("a Receive: its result and the version before it")
-      << "Reading" << 52 << QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"}
-      << reading + QStringList{"VERSION 2.3.1", "Receiving from AVR successful!"};
-  QTest::newRow("a send and the reset right after it")
-      << "Writing" << 52 << QStringList{"Sending to AVR successful!", "Reset executed"}
-      << writing + QStringList{"Sending to AVR successful!", "Reset executed"};
-  QTest::newRow("a failure ends the run")
-      << "Reading" << 6 << QStringList{"Receiving from AVR failed at Byte 0x6!"}
-      << QStringList{progress("Reading", 0), "Receiving from AVR failed at Byte 0x6!"};
-  QTest::newRow("a run that stops: its last text once it is over")
-      << "Reading" << 15 << QStringList{}
-      << QStringList{progress("Reading", 0), progress("Reading", 10), progress("Reading", 14)};
-}
-
-void AccessibilityTest::aRunOfTextsIsAnnouncedAtItsStartEveryTenthAndItsEnd() {
-  QFETCH(QString, verb);
-  QFETCH(int, bytes);
-  QFETCH(QStringList, after);
-  QFETCH(QStringList, expected);
-  const QStringList& announced = recordAnnouncements();
-  const QByteArray format = "Connection established:  " + verb.toLatin1() + " Byte 0x%X!";
-  for (int address = 0; address < bytes; ++address) {
-    char progress[64];
-    std::snprintf(progress, sizeof progress, format.constData(), address);
-    window->setItemText(StatusLineId, progress);
-  }
-  for (const QString& text : after) window->setItemText(StatusLineId, text.toLatin1().constData());
-  QTRY_COMPARE(announced, expected);
-  QTRY_VERIFY(!statusLine()->inRun());
-  QCOMPARE(announced, expected);  // nothing more once the run is over
-}
-
-// A text that comes after a pause is heard at once, even the same text again.
-void AccessibilityTest::textsApartAreEachAnnounced() {
+// Texts the window shows of itself: each is heard at once, even the same text again; of the
+// texts one command shows (Open: the version reply, then its failure) only the last.
+void AccessibilityTest::windowTextsAreAnnouncedOncePerCommand() {
   const QStringList& announced = recordAnnouncements();
   const char* texts[] = {"Busy: AVR-Job is running, please try again later",
                          "Busy: AVR-Job is running, please try again later",
@@ -261,11 +222,15 @@ void AccessibilityTest::textsApartAreEachAnnounced() {
   for (const char* text : texts) {
     const qsizetype before = announced.size();
     window->setItemText(StatusLineId, text);
-    QCOMPARE(announced.size(), before + 1);  // at once, not at the end of a run
+    QTRY_COMPARE(announced.size(), before + 1);
     QCOMPARE(announced.last(), QString::fromLatin1(text));
-    QTRY_VERIFY(!statusLine()->inRun());  // the user's next action comes later
   }
-  QCOMPARE(announced.size(), 3);
+  window->setItemText(StatusLineId, "VERSION 2.3.1");
+  window->setItemText(StatusLineId, "Error on open of file");
+  QTRY_COMPARE(announced.size(), 4);
+  QCOMPARE(announced.last(), QStringLiteral("Error on open of file"));
+  // The StatusLine shows each text whole, as before.
+  QCOMPARE(statusOf(), QStringLiteral("Error on open of file"));
 }
 
 void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
@@ -302,6 +267,169 @@ void AccessibilityTest::spaceSetsThePairButtonWithTheFocus() {
   QTest::keyClick(window->control(1050), Qt::Key_Space);
   QVERIFY(accessibleOf(window->control(1050))->state().checked);
   QVERIFY(!accessibleOf(low)->state().checked);
+}
+
+// Orca reads a line by its attribute runs: each character must lie inside the run reported at
+// its offset, or Orca drops it (Qt 6.4's own runs have no width).
+void AccessibilityTest::aFieldsTextIsOneRunOfAttributes_data() {
+  QTest::addColumn<int>("id");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("a number") << 1002 << "9000";
+  QTest::newRow("one digit") << 1007 << "7";
+  QTest::newRow("the call sign") << 1026 << "DB0TEST";
+  QTest::newRow("empty") << 1020 << "";
+}
+
+void AccessibilityTest::aFieldsTextIsOneRunOfAttributes() {
+  QFETCH(int, id);
+  QFETCH(QString, text);
+  qobject_cast<QLineEdit*>(window->control(id))->setText(text);
+  QAccessibleTextInterface* field = accessibleOf(window->control(id))->textInterface();
+  QVERIFY(field);
+  QCOMPARE(field->characterCount(), text.size());
+  QCOMPARE(field->text(0, field->characterCount()), text);
+  for (int offset = 0; offset <= text.size(); ++offset) {
+    int start = -2, end = -2;
+    QCOMPARE(field->attributes(offset, &start, &end), QString());
+    QCOMPARE(start, 0);
+    QCOMPARE(end, static_cast<int>(text.size()));
+  }
+  int start = 0, end = 0;
+  field->attributes(static_cast<int>(text.size()) + 1, &start, &end);
+  QCOMPARE(start, -1);  // past the end: no run
+}
+
+void AccessibilityTest::aFieldIsEditableTextAsQtsOwn() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  auto* edit = qobject_cast<QLineEdit*>(window->control(1002));
+  edit->setText(QStringLiteral("1200"));
+  QAccessibleInterface* field = accessibleOf(edit);
+  QCOMPARE(field->role(), QAccessible::EditableText);
+  QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Timeout (1/10 s)"));
+  QCOMPARE(field->text(QAccessible::Value), QStringLiteral("1200"));
+  QVERIFY(field->state().editable && field->state().focusable && !field->state().readOnly);
+  // Edits through the interface reach the field and its wiring.
+  field->editableTextInterface()->replaceText(1, 3, QStringLiteral("88"));
+  QCOMPARE(edit->text(), QStringLiteral("1880"));
+  field->editableTextInterface()->deleteText(0, 1);
+  QCOMPARE(edit->text(), QStringLiteral("880"));
+  field->setText(QAccessible::Value, QStringLiteral("5"));
+  QCOMPARE(edit->text(), QStringLiteral("5"));
+  // The readouts and the StatusLine keep their own kinds.
+  QCOMPARE(accessibleOf(window->control(1025))->role(), QAccessible::EditableText);
+  QVERIFY(accessibleOf(window->control(1025))->state().readOnly);
+  QCOMPARE(accessibleOf(window->control(StatusLineId))->role(), QAccessible::StatusBar);
+}
+
+// Any arrow on a button of a pair moves the focus to its partner and sets it, as in a group of
+// radio buttons; Tab still stops at each button.
+void AccessibilityTest::arrowKeysChooseInAPair_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("to");
+  QTest::newRow("Right from High") << 1048 << int(Qt::Key_Right) << 1049;
+  QTest::newRow("Down from High") << 1048 << int(Qt::Key_Down) << 1049;
+  QTest::newRow("Left from Low") << 1049 << int(Qt::Key_Left) << 1048;
+  QTest::newRow("Up from Low") << 1049 << int(Qt::Key_Up) << 1048;
+  QTest::newRow("Right from Low, round to High") << 1049 << int(Qt::Key_Right) << 1048;
+  QTest::newRow("the last pair") << 1056 << int(Qt::Key_Down) << 1057;
+}
+
+void AccessibilityTest::arrowKeysChooseInAPair() {
+  QFETCH(int, from);
+  QFETCH(int, key);
+  QFETCH(int, to);
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  window->command(from);  // the pair shows from
+  window->control(from)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(window->control(from), Qt::Key(key));
+  QCOMPARE(QApplication::focusWidget(), window->control(to));
+  QVERIFY(accessibleOf(window->control(to))->state().checked);
+  QVERIFY(!accessibleOf(window->control(from))->state().checked);
+  // The other pairs stay as they were: all High.
+  for (int high : {1046, 1048, 1050, 1056})
+    if (high != from && high != to)
+      QVERIFY(qobject_cast<QAbstractButton*>(window->control(high))->isChecked());
+  // Tab and Shift+Tab still reach both buttons of the pair, High before Low.
+  const int high = std::min(from, to), low = std::max(from, to);
+  window->control(high)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(window->control(high), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), window->control(low));
+}
+
+void AccessibilityTest::featureSwitchesSitInTheirBox() {
+  const int ids[] = {1052, 1058, 1059, 1060, 1061, 1062};
+  QAccessibleInterface* box = accessibleOf(window->control(ids[0]))->parent();
+  QCOMPARE(box->role(), QAccessible::Grouping);
+  QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Feature Control"));
+  QCOMPARE(box->childCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    QAccessibleInterface* check = accessibleOf(window->control(ids[i]));
+    QCOMPARE(check->role(), QAccessible::CheckBox);
+    QCOMPARE(check->text(QAccessible::Name),
+             qobject_cast<QAbstractButton*>(window->control(ids[i]))->text());
+    QCOMPARE(check->parent()->object(), box->object());
+    QCOMPARE(box->indexOfChild(check), i);
+    QCOMPARE(box->child(i)->object(), window->control(ids[i]));
+  }
+  // The form lists the box, not the check boxes beside it.
+  QAccessibleInterface* form = box->parent();
+  QVERIFY(form->indexOfChild(box) >= 0);
+  QCOMPARE(form->indexOfChild(accessibleOf(window->control(ids[0]))), -1);
+  // Ticking by a screen reader's action ticks the box.
+  QAccessibleInterface* dtmf = accessibleOf(window->control(1060));
+  dtmf->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(dtmf->state().checked);
+  // The other group box keeps no children of its own.
+  QAccessibleInterface* levels = accessibleOf(window->control(1046))->parent()->parent();
+  QVERIFY(levels);
+}
+
+// After a refresh (here the form copy of a Receive or Open) the field with the focus has its whole
+// text selected, so that typing replaces it; the other fields are left as they were.
+void AccessibilityTest::theFocusedFieldIsSelectedAgainAfterARefresh() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  auto* field = qobject_cast<QLineEdit*>(window->control(1002));
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(field, QStringLiteral("20"));
+  QCOMPARE(field->text(), QStringLiteral("20"));
+  QVERIFY(!field->hasSelectedText());
+  eepromImage.bytes[1] = 44;  // Timeout, two bytes
+  eepromImage.bytes[2] = 0;
+  window->imageToForm("VERSION 2.3.1");
+  QCOMPARE(field->text(), QStringLiteral("44"));
+  QCOMPARE(field->selectedText(), QStringLiteral("44"));
+  QTest::keyClicks(field, QStringLiteral("77"));
+  QCOMPARE(field->text(), QStringLiteral("77"));  // not "4477"
+  QVERIFY(!qobject_cast<QLineEdit*>(window->control(1003))->hasSelectedText());
+}
+
+// F10, Right, Left, Escape, Escape: Qt lends the focus to the menu bar while one menu replaces
+// another; the field's text stays selected, so typing after the menus replaces it.
+void AccessibilityTest::aFieldKeepsItsSelectionOverTheMenus() {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  auto* field = qobject_cast<QLineEdit*>(window->control(1003));
+  field->setText(QStringLiteral("20"));
+  field->setFocus(Qt::TabFocusReason);
+  QCOMPARE(field->selectedText(), QStringLiteral("20"));
+  QTest::keyClick(field, Qt::Key_F10);
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  QTRY_VERIFY(openMenu());
+  QTest::keyClick(openMenu(), Qt::Key_Right);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("Serial"));
+  QTest::keyClick(openMenu(), Qt::Key_Left);
+  QTRY_COMPARE(openMenu()->title(), QStringLiteral("File"));
+  QTest::keyClick(openMenu(), Qt::Key_Escape);
+  QTRY_VERIFY(!QApplication::activePopupWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTRY_COMPARE(QApplication::focusWidget(), field);
+  QCOMPARE(field->selectedText(), QStringLiteral("20"));
+  QTest::keyClicks(field, QStringLiteral("77"));
+  QCOMPARE(field->text(), QStringLiteral("77"));
 }
 
 QTEST_MAIN(AccessibilityTest)

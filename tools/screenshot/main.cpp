@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quorvane-screenshot [--high-contrast] [--focus ID] [output.png]: the window, filled by a Receive
-// from the emulator, as a PNG. --high-contrast paints it in the colours of Windows' High Contrast
-// Black, --focus moves the keyboard focus to control ID with Tab. QT_SCALE_FACTOR=2 renders
-// it at 200 %. Also prints how long the window took from construction to being shown.
+// quorvane-screenshot [--high-contrast] [--fusion dark|light] [--focus ID] [output.png]: the
+// window, filled by a Receive from the emulator, as a PNG. --high-contrast paints it in the
+// colours of Windows' High Contrast Black with the Windows style; --fusion in Qt's Fusion style
+// (Linux's default) with a high-contrast palette, light on dark or dark on light. --focus moves
+// the keyboard focus to control ID with Tab. QT_SCALE_FACTOR=2 renders it at 200 %. Also prints
+// how long the window took from construction to being shown.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -14,31 +16,13 @@
 
 #include "session/CommandIds.h"
 #include "tools/emulator/ControllerEmulator.h"
+#include "tools/screenshot/HighContrastPalette.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
 QString statusText(const MainWindow& window) {
   return static_cast<QLineEdit*>(window.control(StatusLineId))->text();
-}
-
-// Windows' "High Contrast Black": white text on black, selections cyan, disabled text green.
-QPalette highContrastPalette() {
-  QPalette palette;
-  const QColor black(Qt::black), white(Qt::white), cyan(0x1a, 0xeb, 0xff), green(0x3f, 0xf2, 0x3f);
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
-                                   QPalette::Button, QPalette::ToolTipBase})
-    palette.setColor(role, black);
-  for (QPalette::ColorRole role :
-       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
-        QPalette::BrightText, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark})
-    palette.setColor(role, white);
-  palette.setColor(QPalette::Highlight, cyan);
-  palette.setColor(QPalette::HighlightedText, black);
-  palette.setColor(QPalette::Link, QColor(0xff, 0xff, 0x00));
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    palette.setColor(QPalette::Disabled, role, green);
-  return palette;
 }
 
 }  // namespace
@@ -60,7 +44,10 @@ int main(int argc, char* argv[]) {
     if (args[i] == QLatin1String("--high-contrast")) {
       // Windows draws its classic frames in high contrast, from the palette's own colours.
       QApplication::setStyle(QStringLiteral("Windows"));
-      QApplication::setPalette(highContrastPalette());
+      QApplication::setPalette(highContrastPalette(true));
+    } else if (args[i] == QLatin1String("--fusion") && i + 1 < args.size()) {
+      QApplication::setStyle(QStringLiteral("Fusion"));
+      QApplication::setPalette(highContrastPalette(args[++i] != QLatin1String("light")));
     } else if (args[i] == QLatin1String("--focus") && i + 1 < args.size()) {
       focusId = args[++i].toInt();
     } else {

@@ -5,9 +5,12 @@ the keyboard alone: Serial > Receive, a changed field, Serial > Send (Update), E
 
 Checks: every input control has a role and a name, the names and descriptions agree with the
 parameter table as `quorvane-cli show --keys` prints it, the High/Low pairs are radio buttons in
-named groups, the StatusLine is the status bar, Tab reaches the controls in their order, the
-StatusLine's texts reach the screen reader as text-change events (the start of a transfer, at
-most every tenth byte, and the result), and a pair set by Space reports both buttons' states."""
+named groups, the check boxes sit in the Feature Control group, the StatusLine is the status bar,
+Tab reaches the controls in their order and no field it leaves reports its selection, the focus
+stays in the menus while they are open, a transfer shows the status bar's notification at most
+five times (start, three quarters, result) with the result last and no text change of its own,
+and a pair set by Space reports both buttons' states. What each announcement says is heard by
+orca_speech.py."""
 
 import argparse
 import re
@@ -131,7 +134,10 @@ def check_tree(app, table):
             check(buttons == [("radio button", caption + " High"), ("radio button", caption + " Low")],
                   "group %r holds %s" % (label, buttons))
         elif allowed == "on|off":
-            one("check box", label.removeprefix("Feature Control "))
+            box, parent = one("check box", label.removeprefix("Feature Control "))
+            if box is not None:
+                check(parent.getRoleName() == "panel" and parent.name == "Feature Control",
+                      "check box %r sits in %s %r" % (box.name, parent.getRoleName(), parent.name))
         else:
             field, _ = one("text", label)
             if field is None:
@@ -186,7 +192,8 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
 
 
-def walk(app, status, emulator_log, focus, announced, checked, notices, field_changes):
+def walk(app, status, emulator_log, focus, announced, checked, notices, field_changes,
+         left_selections):
     """The keyboard walk as a generator: each yield is (condition, seconds, what it waits for)."""
     def focused_is(name):
         return lambda: focus and focus[-1][1] == name
@@ -207,25 +214,31 @@ def walk(app, status, emulator_log, focus, announced, checked, notices, field_ch
         yield (focused_is(expected), 5, "Tab to %r (so far %s)" % (expected, order))
         order.append(focus[-1][1])
     check(order == TAB_ORDER + ["Status"], "Tab order %s" % order)
+    # A field the focus leaves drops its selection without a word ("Text unselected." in Orca).
+    check(not left_selections, "fields left by Tab reported their selection: %s"
+          % sorted(set(left_selections)))
 
     # Serial > Receive by keys: F10 opens File, Right goes on to Serial, Receive is its first item.
+    # While the menus are open the focus stays in them: none goes back to the form's control.
     del announced[:], notices[:], field_changes[:]
+    start = len(focus)
     menu = reached("File")
     key("F10")
     yield (menu, 5, "F10 to the File menu")
     item = reached("Receive")
     key("Right")
     yield (item, 5, "Right to Serial > Receive")
+    in_menus = [f for f in focus[start:]]
+    check(all(role in ("menu item", "menu", "menu bar", "popup menu") for role, _ in in_menus),
+          "the focus left the menus while they were open: %s" % in_menus)
     key("Return")
     yield (status_is("Receiving from AVR successful!"), 20, "the Receive's result")
-    yield (lambda: announced and announced[-1] == "Receiving from AVR successful!", 5,
-           "the result announced")
-    check_transfer_announcements("Receive", announced, "Reading", "Receiving from AVR successful!")
-    # Each announcement also shows the status bar's notification anew, which Orca speaks; the
-    # form's own fill says nothing, or it would flood the screen reader.
-    yield (lambda: len(notices) >= len(announced), 5, "a notification for each announcement")
-    check(len(notices) == len(announced),
-          "%d notifications for %d announcements" % (len(notices), len(announced)))
+    notice = status[0]
+    yield (lambda: notice.name == "Receiving from AVR successful!", 5, "the result announced")
+    check_announcement_count("Receive", notices)
+    # The StatusLine's own text changes say nothing: the announcements tell the listener; the
+    # form's own fill says nothing either, or it would flood the screen reader.
+    check(not announced, "the status bar reported %d text changes" % len(announced))
     check(not field_changes, "the Receive's form fill announced %d field changes: %s"
           % (len(field_changes), sorted(set(field_changes))))
 
@@ -239,14 +252,15 @@ def walk(app, status, emulator_log, focus, announced, checked, notices, field_ch
     yield (lambda: text_of(field) == "1200", 5, "1200 typed into the Timeout field")
 
     # Serial > Send (Update): the third item of Serial; only the two bytes of Timeout go out.
-    del announced[:]
+    del notices[:]
     item = reached("Send (Update)")
     key("F10", "Right", "Down", "Down")
     yield (item, 5, "Serial > Send (Update)")
     key("Return")
     yield (status_is("Reset executed"), 20, "the send and the reset after it")
-    yield (lambda: announced and announced[-1] == "Reset executed", 5, "the reset announced")
-    check_transfer_announcements("Send (Update)", announced, "Writing", "Sending to AVR successful!")
+    both = "Sending to AVR successful! Reset executed"
+    yield (lambda: notice.name == both, 5, "the success and the reset announced")
+    check_announcement_count("Send (Update)", notices)
     with open(emulator_log, encoding="latin-1") as log:
         writes = re.findall(r"!([0-9A-F]{2}=[0-9A-F]{2})", log.read())
     check(writes == ["01=B0", "02=04"], "Send (Update) wrote %s, not 01=B0 and 02=04" % writes)
@@ -270,16 +284,10 @@ def walk(app, status, emulator_log, focus, announced, checked, notices, field_ch
     key("Escape")
 
 
-def check_transfer_announcements(job, announced, verb, result):
-    print("%s announced %d texts: %s" % (job, len(announced), announced))
-    progress = "Connection established:  %s Byte 0x" % verb
-    if not check(announced and announced[0].startswith(progress),
-                 "%s: the start was not announced first: %s" % (job, announced)):
-        return
-    check(result in announced, "%s: %r not announced" % (job, result))
-    addresses = [int(t[len(progress):-1], 16) for t in announced if t.startswith(progress)]
-    gaps = [b - a for a, b in zip(addresses, addresses[1:])]
-    check(all(gap >= 10 for gap in gaps), "%s: progress announced at bytes %s" % (job, addresses))
+def check_announcement_count(job, notices):
+    """At most the start, three quarters and the result."""
+    print("%s: %d announcements" % (job, len(notices)))
+    check(1 <= len(notices) <= 5, "%s: %d announcements" % (job, len(notices)))
 
 
 def main():
@@ -300,6 +308,7 @@ def main():
     checked = []
     notices = []  # the StatusLine's notification shown anew
     field_changes = []  # text changes of edit fields without the focus
+    left_selections = []  # selection changes of edit fields without the focus
 
     def on_event(event):
         if event.host_application is None or event.host_application.name != "quorvane":
@@ -309,9 +318,18 @@ def main():
         elif event.type.startswith("object:state-changed:checked"):
             checked.append((event.source.name, event.detail1))
         elif event.type.startswith("object:state-changed:showing") and event.detail1 == 1:
+            # Each announcement renames the status bar's notification and shows it anew. Its
+            # name is read when the event is handled, by then maybe renamed again: what each
+            # announcement said is the speech test's to hear (orca_speech.py).
             if event.source.getRoleName() == "notification" \
                     and event.source.parent.getRoleName() == "status bar":
                 notices.append(event.source.name)
+        elif event.type.startswith("object:text-selection-changed"):
+            # "Text unselected.": a field without the focus that lost its selection.
+            source = event.source
+            if source.getRoleName() == "text" and "focused" not in states(source) \
+                    and source.queryText().getNSelections() == 0:
+                left_selections.append(source.name)
         elif event.type.startswith("object:text-changed:insert"):
             role = event.source.getRoleName()
             if role == "status bar":
@@ -322,9 +340,12 @@ def main():
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
                                            "object:state-changed:checked",
                                            "object:state-changed:showing",
-                                           "object:text-changed:insert")
+                                           "object:text-changed:insert",
+                                           "object:text-selection-changed",
+                                           # keeps the names pyatspi holds of objects fresh
+                                           "object:property-change:accessible-name")
     steps = walk(app, status, args.emulator_log, focus, announced, checked, notices,
-                 field_changes)
+                 field_changes, left_selections)
     waiting = {"until": None}
 
     def tick():

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The window as a screen reader sees it: under Xvfb, in a D-Bus session of its own with the
 # accessibility bus, wired to the controller emulator on a pseudo-terminal. check.py reads the
-# tree through AT-SPI, listens to its events and works the window with the keyboard alone.
+# tree through AT-SPI, listens to its events and works the window with the keyboard alone;
+# HighContrastTest looks at the window in high contrast; orca_speech.py hears what Orca 43 says.
 # Usage: tests/ui/accessibility/run.sh [BUILD_DIR]   (default build/normal)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,5 +68,54 @@ fi
 if [ "$status" -ne 0 ]; then
   echo "--- window stderr" >&2
   cat "$work/window.err" >&2
+  exit "$status"
+fi
+
+# High contrast with Fusion at 200 % on the X display, light on dark and dark on light: the
+# controls' pixels stand out from the window, the focus shows on each kind of control.
+QT_SCALE_FACTOR=2 QUORVANE_HISTORY=off "$build/tests/ui/HighContrastTest" -silent \
+  >"$work/contrast.out" 2>&1 || {
+  cat "$work/contrast.out" >&2
+  exit 1
+}
+
+# What Orca says: a second window wired to the emulator at the wire's pace, COM2 naming a port
+# that is not there, and Orca with a speech server that speaks nothing (orca_launcher.py).
+if ! [ -x /usr/bin/orca ]; then
+  echo "Orca is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+"$build/tools/emulator/quorvane-emulator" --paced >"$work/paced.out" 2>"$work/paced.log" &
+pids+=($!)
+wait_for_line "$work/paced.out" '^QUORVANE_COM1='
+export "$(grep '^QUORVANE_COM1=' "$work/paced.out")"
+export QUORVANE_COM2="$work/no-such-port" QUORVANE_HISTORY=off
+"$build/ui/quorvane" >"$work/window2.out" 2>"$work/window2.err" &
+window=$!
+pids+=($window)
+/usr/bin/python3 "$here/orca_launcher.py" "$work/orca.log" "$work/orca-prefs" \
+  >"$work/orca.out" 2>&1 &
+orca=$!
+pids+=($orca)
+for _ in $(seq 100); do
+  grep -q "SPEECH OUTPUT" "$work/orca.log" 2>/dev/null && break
+  kill -0 "$orca" 2>/dev/null || break
+  sleep 0.1
+done
+if ! kill -0 "$orca" 2>/dev/null; then
+  code=0
+  wait "$orca" || code=$?
+  if [ "$code" -eq 77 ]; then
+    echo "SKIP: what Orca says: $(cat "$work/orca.out")" >&2
+    exit 0
+  fi
+  echo "Orca did not start ($code):" >&2
+  cat "$work/orca.out" >&2
+  exit 1
+fi
+/usr/bin/python3 "$here/orca_speech.py" "$work/orca.log" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "--- Orca's log: $work/orca.log kept in ${QUORVANE_A11Y_KEEP:-(set QUORVANE_A11Y_KEEP to keep)}" >&2
+  [ -n "${QUORVANE_A11Y_KEEP:-}" ] && cp "$work/orca.log" "$QUORVANE_A11Y_KEEP"
 fi
 exit "$status"
