@@ -120,8 +120,7 @@ bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
 ReadOutcome readPortByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   if (!port.isOpen) return ReadOutcome::Failed;
   if (!port.isRemote()) return readLocalByte(port, waitMs, byte);
-  NetworkPort& network = port.network();
-  return network.readByte(waitMs == PortReadTimeout ? network.readTimeoutMs : waitMs, byte);
+  return port.network().readByte(waitMs, byte);
 }
 
 void drainInput(SerialPort& port) {

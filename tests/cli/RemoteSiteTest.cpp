@@ -150,10 +150,11 @@ TEST_F(RemoteSiteTest, AServerThatNeverAnswersEndsTheJobWithinItsBound) {
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string hostPort = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  // The telnet open waits for the line settings' answers up to the 5 s connect bound.
+  // The telnet open hears no telnet at all: as a raw port would, with a board that stays silent.
   const CliRun telnet = runCli({"version", "--port", "rfc2217://" + hostPort});
   EXPECT_EQ(telnet.exitCode, 1);
-  EXPECT_EQ(telnet.err, "Error opening rfc2217://" + hostPort + ": timed out!\n");
+  EXPECT_EQ(telnet.err, "Error opening rfc2217://" + hostPort +
+                            ": no RFC 2217 answer: is it a raw port? use tcp://!\n");
   // Raw TCP opens at once; the board's answer is what never comes.
   const CliRun raw = runCli({"version", "--port", "tcp://" + hostPort});
   EXPECT_EQ(raw.exitCode, 1);
