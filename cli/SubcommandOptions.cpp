@@ -3,6 +3,7 @@
 
 #include "cli/Subcommand.h"
 #include "discovery/PortDiscovery.h"
+#include "port/network/NetworkAddress.h"
 
 void addPortOption(CLI::App& command, std::string& port) {
   command.add_option("-p,--port", port, std::string(PortHelp) + " (default COM1)")
@@ -12,6 +13,13 @@ void addPortOption(CLI::App& command, std::string& port) {
 CLI::Validator portNameCheck() {
   return CLI::Validator(
       [](std::string& name) -> std::string {
+        // A network address, given or in the QUORVANE_COMn the name stands for, must parse.
+        const char* configured = configuredComDevice(name.c_str());
+        const std::string target = configured != nullptr ? configured : name;
+        NetworkAddress address;
+        if (parseNetworkAddress(target.c_str(), address) == AddressParse::Malformed) {
+          return target + " is not an address of the form rfc2217://host:port or tcp://host:port";
+        }
 #ifdef _WIN32
         (void)name;  // every COMn is a port of its own there
         return {};

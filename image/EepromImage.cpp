@@ -30,6 +30,9 @@ uint32_t readLittleEndian(const uint8_t* bytes, int32_t offset, int32_t width) {
 
 EepromImage::EepromImage() {
   for (uint8_t& flag : changed) flag = 0;
+  announce = [](SerialPort& port, const char* text) {
+    static_cast<EepromImage&>(port).showStatus(text);
+  };
 }
 
 int32_t EepromImage::getU8(int32_t offset) const {

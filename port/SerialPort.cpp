@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "discovery/PortDiscovery.h"
 #include "port/SerialPortBackend.h"
@@ -31,16 +32,32 @@ bool readWithRetries(SerialPort& port, int32_t waitMs, uint8_t& byte) {
   return false;
 }
 
+void announce(SerialPort& port, const char* text) {
+  if (port.announce != nullptr) port.announce(port, text);
+}
+
 // Raw TCP and telnet carry the configuration, DTMF PIN included, in the clear: said once per
-// run, for the first address that leaves this machine.
-void warnUnencrypted(const char* address) {
+// run, for the first address that leaves this machine, on standard error and to the window.
+void warnUnencrypted(SerialPort& port, const char* address) {
   static std::atomic<bool> warned{false};
   if (warned.exchange(true)) return;
-  std::fprintf(stderr,
-               "Warning: %s is not encrypted: anyone on the way can read the board's "
-               "configuration, DTMF PIN included, and change it. Reach remote sites through an "
-               "SSH tunnel (README, \"Remote sites\").\n",
-               address);
+  char warning[SerialPort::DevicePathCapacity + 256];
+  std::snprintf(warning, sizeof warning,
+                "Warning: %s is not encrypted: anyone on the way can read the board's "
+                "configuration, DTMF PIN included, and change it. Reach remote sites through an "
+                "SSH tunnel (README, \"Remote sites\").",
+                address);
+  std::fprintf(stderr, "%s\n", warning);
+  announce(port, warning);
+}
+
+// "Connecting to HOST:PORT ...", an IPv6 host in its brackets.
+void announceConnect(SerialPort& port, const NetworkAddress& address) {
+  const bool v6 = std::strchr(address.host, ':') != nullptr;
+  char text[sizeof address.host + 32];
+  std::snprintf(text, sizeof text, "Connecting to %s%s%s:%s ...", v6 ? "[" : "", address.host,
+                v6 ? "]" : "", address.port);
+  announce(port, text);
 }
 
 // Opens the network port for name; the diagnostics are those of a local open.
@@ -51,11 +68,14 @@ int32_t openNetworkPort(SerialPort& port, const char* name) {
   NetworkAddress address;
   if (parseNetworkAddress(name, address) != AddressParse::Valid) {
     network.failure = NetworkFailure::BadAddress;
-  } else if (network.open(address) == 0) {
-    writeLineSettings();
-    writeReadTimeout();
-    if (network.remoteHost) warnUnencrypted(name);
-    return 0;
+  } else {
+    announceConnect(port, address);
+    if (network.open(address) == 0) {
+      writeLineSettings();
+      writeReadTimeout();
+      if (network.remoteHost) warnUnencrypted(port, name);
+      return 0;
+    }
   }
   port.openError = static_cast<uint32_t>(network.failure);
   writeErrorCode(port.openError);

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "port/network/Socket.h"
+
 JobWorker::~JobWorker() {
   if (thread.joinable()) stop();
 }
@@ -12,6 +14,7 @@ void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
   if (thread.joinable()) return;
   window = &windowSeam;
   selectedPort = &port;
+  allowConnects();
   try {
     thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
@@ -22,6 +25,8 @@ void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
 }
 
 void JobWorker::submit(JobCode code) {
+  // A quit must not wait for a connect or a name lookup: they give up at once.
+  if (code == JobCode::Quit) abandonConnects();
   {
     std::lock_guard lock(mailbox);
     if (pendingJob != JobCode::Quit) pendingJob = code;

@@ -138,7 +138,8 @@ bool NetworkPort::awaitGreeting(Clock::time_point deadline, int32_t& result) {
     uint8_t ignored = 0;
     while (nextDataByte(ignored)) dataCame = true;
     if (telnetSeen) return true;
-    const Fill filled = fillBefore(greetingEnd);
+    // A server that sends without pause is read no longer than the wait.
+    const Fill filled = Clock::now() < greetingEnd ? fillBefore(greetingEnd) : Fill::TimedOut;
     if (filled == Fill::Filled) continue;
     if (filled == Fill::Lost) result = fail(NetworkFailure::Closed);
     if (filled == Fill::Cancelled) result = fail(NetworkFailure::Cancelled);
@@ -176,11 +177,19 @@ int32_t NetworkPort::setLine(Clock::time_point deadline) {
       settingsSentAt = Clock::now();
     }
     if (replies.complete()) break;
+    // A server that floods options is read no longer than the bound.
+    if (telnetSeen && Clock::now() >= deadline) return fail(NetworkFailure::TimedOut);
     // No telnet at all: the options went to a raw port's line. A line end closes them there,
     // so that the board takes them for one bad line, not as the start of the next command.
     if (!telnetSeen && Clock::now() >= answerEnd) {
       const uint8_t lineEnd[] = {'\r', '\n'};
       sendRaw(lineEnd, sizeof lineEnd, Clock::now() + std::chrono::milliseconds(WriteSlackMs));
+      // The board's answer to that line is read and dropped here, not left for the next job.
+      const auto quiet =
+          std::chrono::milliseconds(GreetingWaitMs + RoundTripFactor * largestRoundTripMs);
+      while (fillBefore(std::min(deadline, Clock::now() + quiet)) == Fill::Filled) {
+        receivedHead = receivedTail;
+      }
       return fail(NetworkFailure::RawPort);
     }
     const Fill filled = fillBefore(telnetSeen ? deadline : answerEnd);

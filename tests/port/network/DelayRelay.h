@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/port/network/LoopbackListener.h"
+
 // A link with a delay, in user space: listens on loopback and passes each connection on to a
 // port on loopback, holding what goes each way for a time drawn from that direction's range
 // (the order of the bytes kept, as TCP keeps it). The connect itself is answered at once, as an
@@ -31,17 +33,8 @@ class DelayRelay {
 
   DelayRelay(int targetPort, Range towardServer, Range towardClient, unsigned seed = 1)
       : target(targetPort), toServer(towardServer), toClient(towardClient), random(seed) {
-    listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 8) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port = ntohs(address.sin_port);
+    listener = listenOnLoopback(8, port);
+    if (listener < 0) return;
     acceptor = std::thread([this] { acceptClients(); });
   }
   // The same delay both ways.
@@ -87,10 +80,7 @@ class DelayRelay {
       const int client = ::accept(listener, nullptr, nullptr);
       if (client < 0) continue;
       const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<uint16_t>(target));
+      sockaddr_in address = loopbackAddress(target);
       if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(server);
         ::close(client);
