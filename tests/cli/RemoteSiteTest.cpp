@@ -192,3 +192,30 @@ TEST_F(RemoteSiteTest, Ser2netKilledMidTransferFailsTheReceiveAtThatByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// As a COM name that is none of the four: a network address that cannot be one, given or in the
+// QUORVANE_COMn the name stands for, is refused before any connect.
+TEST(RemoteAddressTest, AMalformedAddressIsAUsageError) {
+  setenv("QUORVANE_COM2", "tcp://site.example.org:70000", 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"tcp://site.example.org", "tcp://site.example.org"},
+      {"rfc2217://[::1:7000", "rfc2217://[::1:7000"},
+      {"rfc2217://0.0.0.0:7000", "rfc2217://0.0.0.0:7000"},
+      {"tcp://[::ffff:0.0.0.0]:7000", "tcp://[::ffff:0.0.0.0]:7000"},
+      {"COM2", "tcp://site.example.org:70000"},
+  };
+  for (const auto& [given, refused] : cases) {
+    SCOPED_TRACE(given);
+    const CliRun run = runCli({"version", "--port", given});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+              "--port: " + refused +
+                  " is not an address of the form rfc2217://host:port or tcp://host:port\n");
+    EXPECT_EQ(run.out, "");
+  }
+  unsetenv("QUORVANE_COM2");
+}
+
+}  // namespace

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 
 #include <string>
@@ -9,6 +8,7 @@
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
 #include "tests/port/network/FakeSerialServer.h"
+#include "tests/port/network/OutsideAddress.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -285,22 +285,6 @@ TEST(NetworkPortTest, AnIpv6LiteralInBracketsConnects) {
   EXPECT_EQ(port.open(("rfc2217://[::1]:" + server.hostPort("").substr(1)).c_str()), 0);
   GetCapturedStdout();
   EXPECT_TRUE(port.isOpen);
-}
-
-// An IPv4 address of this machine that is not loopback, or "" when it has none.
-std::string outsideAddress() {
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) != 0) return "";
-  std::string found;
-  for (ifaddrs* entry = interfaces; entry != nullptr && found.empty(); entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    if ((ntohl(v4->sin_addr.s_addr) >> 24) == 127) continue;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) found = text;
-  }
-  freeifaddrs(interfaces);
-  return found;
 }
 
 TEST(NetworkPortTest, AnUnencryptedAddressOffThisMachineIsWarnedAboutOnce) {
