@@ -130,8 +130,6 @@ addrinfo* lookUpName(const char* host, const char* port, Clock::time_point deadl
 
 #else
 
-namespace {
-
 // One lookup, shared by its thread and the caller, which may give it up.
 struct Lookup {
   std::string host;
