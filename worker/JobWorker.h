@@ -34,8 +34,10 @@ class JobWorker : private TransferProgress {
   // under way has run to its end. Every wait of a job is bounded: one exchange takes at most
   // 2.6 s (flush 0.25 s, command write 0.27 s, reply 2.01 s: first byte 0.5 s, line 1 s, one
   // read time-out past the line's bound), a transfer at most 53 exchanges, so the wait ends
-  // within 140 s. A line that stays silent or never ends fails its exchange and ends a transfer
-  // at once: then the wait is under 3 s.
+  // within 140 s. On a network port the first byte's wait grows with the link, to 4 s at most:
+  // 6.1 s an exchange, 325 s a transfer. A line that stays silent or never ends fails its
+  // exchange and ends a transfer at once: then the wait is under 3 s (6.6 s on a network port).
+  // A connect or a name lookup under way gives up at the Quit, within 0.5 s.
   void stop();
   // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }

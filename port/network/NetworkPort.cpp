@@ -172,11 +172,12 @@ int32_t NetworkPort::setLine(Clock::time_point deadline) {
     }  // bytes the board sent before its line was set are noise
     if (comPortRefused) return fail(NetworkFailure::NoComPort);
     if (comPortAgreed && !settingsSent) {
+      replies = LineReplies{};  // only the answers to these settings count
       settingsSent = sendRaw(LineSettings, sizeof LineSettings, deadline);
       if (!settingsSent) return fail(NetworkFailure::Closed);
       settingsSentAt = Clock::now();
     }
-    if (replies.complete()) break;
+    if (settingsSent && replies.complete()) break;
     // A server that floods options is read no longer than the bound.
     if (telnetSeen && Clock::now() >= deadline) return fail(NetworkFailure::TimedOut);
     // No telnet at all: the options went to a raw port's line. A line end closes them there,
@@ -358,7 +359,10 @@ void NetworkPort::onSubnegotiation() {
 }
 
 ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
-  const int32_t wait = waitMs == PortReadTimeout ? replyWaitMs() : waitMs;
+  // The link's cost is waited for once a reply: its other bytes follow the first at wire speed.
+  const int32_t wait = waitMs != PortReadTimeout ? waitMs
+                       : replyAwaited            ? replyWaitMs()
+                                                 : readTimeoutMs;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
   for (bool looked = false;; looked = true) {
     if (nextDataByte(byte)) {

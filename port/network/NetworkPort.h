@@ -44,7 +44,8 @@ class NetworkPort {
   // 0 when connected (and, for RFC 2217, the line set); else 1 with failure and systemText.
   int32_t open(const NetworkAddress& address);
   void close();
-  // waitMs PortReadTimeout: the reply wait (replyWaitMs).
+  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs), for
+  // any other readTimeoutMs.
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte);
   bool write(const uint8_t* data, uint32_t length);
   // Asks the server to drop what its port received and not yet sent (RFC 2217 only).

@@ -137,6 +137,9 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
        NetworkFailure::LineNotSet, notSet},
       {"answers 2 stop bits", FakeSerialServer::Mode::Rfc2217, 4, "\x02",
        NetworkFailure::LineNotSet, notSet},
+      // Answers that came before the settings were sent say nothing of them.
+      {"answered 4800 8N1 unasked, then 9600", FakeSerialServer::Mode::StaleAnswers, 1,
+       std::string("\x00\x00\x25\x80", 4), NetworkFailure::LineNotSet, notSet},
       {"answers no setting", FakeSerialServer::Mode::NoLineAnswers, 0, "", NetworkFailure::TimedOut,
        "timed out"},
       {"never answers", FakeSerialServer::Mode::Silent, 0, "", NetworkFailure::RawPort,
