@@ -28,6 +28,7 @@ class FakeSerialServer {
     NoLineAnswers,  // agrees to the com port option, answers no setting
     Chatty,         // a raw port whose board talks: data at once, no telnet
     StaleAnswers,   // opens with DO com port and answers to settings nobody asked for: 4800 8N1
+    UnaskedOnly,    // as StaleAnswers without the DO, and then silent: the option never agreed
   };
 
   // family AF_INET (on loopback, or on every address with anyAddress) or AF_INET6 (on ::1).
@@ -111,8 +112,8 @@ class FakeSerialServer {
         // DO com port, WILL binary, WILL suppress-go-ahead.
         if (mode == Mode::Greeting) reply(std::string("\xff\xfd\x2c\xff\xfb\x00\xff\xfb\x03", 9));
         if (mode == Mode::Chatty) reply("noise\r\n");
-        if (mode == Mode::StaleAnswers) {
-          reply(std::string("\xff\xfd\x2c", 3) +
+        if (mode == Mode::StaleAnswers || mode == Mode::UnaskedOnly) {
+          reply((mode == Mode::StaleAnswers ? std::string("\xff\xfd\x2c", 3) : std::string()) +
                 std::string("\xff\xfa\x2c\x65\x00\x00\x12\xc0\xff\xf0", 10) +
                 std::string("\xff\xfa\x2c\x66\x08\xff\xf0\xff\xfa\x2c\x67\x01\xff\xf0", 14) +
                 std::string("\xff\xfa\x2c\x68\x01\xff\xf0", 7));
@@ -132,7 +133,7 @@ class FakeSerialServer {
 
   // Answers the com port option and each setting once it has fully arrived.
   void answer() {
-    if (mode == Mode::Silent || mode == Mode::Chatty) return;
+    if (mode == Mode::Silent || mode == Mode::Chatty || mode == Mode::UnaskedOnly) return;
     const std::string offer = "\xff\xfb\x2c";
     if (!answeredOffer && raw.find(offer) != std::string::npos) {
       answeredOffer = true;

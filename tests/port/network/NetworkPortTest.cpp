@@ -140,6 +140,8 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
       // Answers that came before the settings were sent say nothing of them.
       {"answered 4800 8N1 unasked, then 9600", FakeSerialServer::Mode::StaleAnswers, 1,
        std::string("\x00\x00\x25\x80", 4), NetworkFailure::LineNotSet, notSet},
+      {"answers settings unasked, never takes the option", FakeSerialServer::Mode::UnaskedOnly, 0,
+       "", NetworkFailure::TimedOut, "timed out"},
       {"answers no setting", FakeSerialServer::Mode::NoLineAnswers, 0, "", NetworkFailure::TimedOut,
        "timed out"},
       {"never answers", FakeSerialServer::Mode::Silent, 0, "", NetworkFailure::RawPort,
