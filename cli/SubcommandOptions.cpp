@@ -4,6 +4,7 @@
 #include "cli/Subcommand.h"
 #include "discovery/PortDiscovery.h"
 #include "port/PortName.h"
+#include "port/network/NetworkAddress.h"
 
 namespace {
 
@@ -22,6 +23,25 @@ std::string lengthRefusal(const std::string& name) {
          limit;
 }
 
+// Why name cannot be a port: too long to hold, a malformed network address (given or in the
+// $QUORVANE_COMn it stands for), or a COM name that is none of COM1 to COM4; "" when it can.
+std::string portRefusal(const std::string& name) {
+  std::string refusal = lengthRefusal(name);
+  const char* configured = configuredComDevice(name.c_str());
+  const std::string target = configured != nullptr ? configured : name;
+  NetworkAddress address;
+  if (refusal.empty() && parseNetworkAddress(target.c_str(), address) == AddressParse::Malformed) {
+    refusal = target + " is not an address of the form rfc2217://host:port or tcp://host:port";
+  }
+#ifndef _WIN32  // there every COMn is a port of its own
+  if (refusal.empty() && isComName(name.c_str(), ComLetters::AnyCase) &&
+      comPortNumber(name.c_str()) == 0) {
+    refusal = name + " is not a port: " + PortHelp;
+  }
+#endif
+  return refusal;
+}
+
 }  // namespace
 
 void addPortOption(CLI::App& command, std::string& port) {
@@ -30,22 +50,12 @@ void addPortOption(CLI::App& command, std::string& port) {
       ->check(portNameCheck());
   // Also for the default, which no validator sees: a usage error like any refused option.
   command.parse_complete_callback([&port] {
-    const std::string refusal = lengthRefusal(port);
+    const std::string refusal = portRefusal(port);
     if (!refusal.empty()) throw CLI::ValidationError("--port", refusal);
   });
 }
 
 CLI::Validator portNameCheck() {
-  return CLI::Validator(
-      [](std::string& name) -> std::string {
-        std::string refusal = lengthRefusal(name);
-#ifndef _WIN32  // there every COMn is a port of its own
-        if (refusal.empty() && isComName(name.c_str(), ComLetters::AnyCase) &&
-            comPortNumber(name.c_str()) == 0) {
-          refusal = name + " is not a port: " + PortHelp;
-        }
-#endif
-        return refusal;
-      },
-      "", "port name");
+  return CLI::Validator([](std::string& name) -> std::string { return portRefusal(name); }, "",
+                        "port name");
 }

@@ -8,6 +8,9 @@ std::mutex imageLock;
 
 EepromImage::EepromImage() {
   for (uint8_t& flag : changed) flag = 0;
+  announce = [](SerialPort& port, const char* text) {
+    static_cast<EepromImage&>(port).showStatus(text);
+  };
 }
 
 void EepromImage::setStatusTarget(WindowSeam* window, int32_t controlId) {

@@ -30,6 +30,10 @@ const char* networkCause(NetworkFailure failure) {
       return "the server did not set 4800 8N1";
     case NetworkFailure::Closed:
       return "connection closed by the server";
+    case NetworkFailure::RawPort:
+      return "no RFC 2217 answer: is it a raw port? use tcp://";
+    case NetworkFailure::Cancelled:
+      return "cancelled";
     case NetworkFailure::None:
     case NetworkFailure::Other:
       break;

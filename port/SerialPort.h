@@ -51,6 +51,9 @@ class SerialPort {
   // The tree in which "COM1" to "COM4" look for their devices and a failed open for its causes;
   // tests put a fake one here.
   const char* deviceTreeRoot = "/";
+  // Hears what a network open tells the user while it runs ("Connecting to HOST:PORT ...", the
+  // plain-text warning); the window shows it on the StatusLine. None: told nobody.
+  void (*announce)(SerialPort& port, const char* text) = nullptr;
 
   // The system's side of the port (its handle, and what the system does not keep for us),
   // defined by each backend in its own file; tests of a backend reach it through its header.

@@ -31,8 +31,9 @@ class JobWorker : private TransferProgress {
   // The latest code replaces a pending one, except a pending Quit.
   void submit(JobCode code);
   // Submits Quit and waits without time-out until the thread has ended, that is until the job
-  // under way has run to its end: on a serial port within QuitWaitBoundSeconds
-  // (worker/WaitBounds.h, where the bound is worked out).
+  // under way has run to its end: within QuitWaitBoundSeconds on a serial port and
+  // NetworkQuitWaitBoundSeconds on a network port (worker/WaitBounds.h, where both are worked
+  // out). A connect or a name lookup under way gives up at the Quit, within 0.5 s.
   void stop();
   // True once the thread has run its Quit.
   bool hasEnded() const { return ended.load(); }

@@ -7,9 +7,10 @@
 #include "link/LineChannel.h"
 #include "port/SerialPort.h"
 #include "port/SerialPortBackend.h"
+#include "port/network/NetworkPort.h"
 
-// How long the quit's wait for the worker can take on a serial port: every wait of a job is
-// bounded, so the job under way ends within the sum of its exchanges' bounds.
+// How long the quit's wait for the worker can take: every wait of a job is bounded, so the job
+// under way ends within the sum of its exchanges' bounds.
 
 // The longest command lines, "VERSION" and "PTTAUTO", with their CR LF.
 inline constexpr uint32_t LongestCommandBytes = 9;
@@ -31,3 +32,12 @@ inline constexpr int32_t JobExchangeLimit = ImageSize + 1;
 inline constexpr int32_t QuitWaitBoundSeconds = 165;
 static_assert(QuitWaitBoundSeconds * 1000 >= JobExchangeLimit * ExchangeBoundMs,
               "a job's exchanges may take longer than the quit's wait is promised");
+
+// On a network port the reply's first byte may wait up to the link's ceiling instead of the read
+// time-out; the rest of an exchange is bounded as on a serial port.
+inline constexpr int32_t NetworkExchangeBoundMs =
+    ExchangeBoundMs - ReadTimeoutMs + NetworkPort::ReplyWaitCeilingMs;
+inline constexpr int32_t NetworkQuitWaitBoundSeconds = 350;
+static_assert(
+    NetworkQuitWaitBoundSeconds * 1000 >= JobExchangeLimit * NetworkExchangeBoundMs,
+    "a job's exchanges over the network may take longer than the quit's wait is promised");

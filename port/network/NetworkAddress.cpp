@@ -69,6 +69,17 @@ bool isPort(const char* text) {
   return value >= 1 && value <= 65535;
 }
 
+// 0.0.0.0, ::, ::ffff:0.0.0.0 and their shorter spellings ("0"): "any address" to a listener,
+// no host to connect to.
+bool isUnspecified(const char* begin, const char* end) {
+  if (end - begin > 7 && startsWithScheme(begin, "::ffff:")) begin += 7;
+  if (begin == end) return false;
+  for (const char* c = begin; c != end; ++c) {
+    if (*c != '0' && *c != '.' && *c != ':') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 AddressParse parseNetworkAddress(const char* name, NetworkAddress& address) {
@@ -93,7 +104,9 @@ AddressParse parseNetworkAddress(const char* name, NetworkAddress& address) {
     if (!isHostName(host, hostEnd)) return AddressParse::Malformed;  // also a bare IPv6 literal
   }
   const size_t hostLength = static_cast<size_t>(hostEnd - host);
-  if (hostLength >= sizeof address.host || !isPort(colon + 1)) return AddressParse::Malformed;
+  if (hostLength >= sizeof address.host || !isPort(colon + 1) || isUnspecified(host, hostEnd)) {
+    return AddressParse::Malformed;
+  }
   address.scheme = found->scheme;
   std::memcpy(address.host, host, hostLength);
   address.host[hostLength] = '\0';

@@ -55,6 +55,8 @@ NetworkFailure failureOf(SocketFailure failure) {
       return NetworkFailure::NoRoute;
     case SocketFailure::TimedOut:
       return NetworkFailure::TimedOut;
+    case SocketFailure::Cancelled:
+      return NetworkFailure::Cancelled;
     case SocketFailure::None:
     case SocketFailure::Other:
       break;
@@ -72,8 +74,11 @@ int optionSlot(uint8_t option) {
 int32_t NetworkPort::open(const NetworkAddress& address) {
   telnet = address.scheme == NetworkScheme::Rfc2217;
   receivedHead = receivedTail = 0;
+  queuedLength = 0;
   decode = Decode::Data;
   lastWasCr = false;
+  telnetSeen = false;
+  replyAwaited = false;
   std::fill(std::begin(we), std::end(we), false);
   std::fill(std::begin(they), std::end(they), false);
   comPortAgreed = comPortRefused = false;
@@ -81,16 +86,18 @@ int32_t NetworkPort::open(const NetworkAddress& address) {
   failure = NetworkFailure::None;
   systemText[0] = '\0';
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
-  bool loopback = false;
   SocketError error;
-  socket = connectSocket(address.host, address.port, connectTimeoutMs, loopback, error);
+  const Connection connection = connectSocket(address.host, address.port, connectTimeoutMs, error);
+  socket = connection.socket;
   if (socket == NoSocket) {
     std::snprintf(systemText, sizeof systemText, "%s", error.text);
     failure = failureOf(error.failure);
     return 1;
   }
-  remoteHost = !loopback;
+  remoteHost = !connection.loopback;
   readTimeoutMs = ReadTimeoutMs;
+  largestRoundTripMs = connection.roundTripMs;
+  linkMeasured = telnet;  // the line settings' answers come from the far end
   return telnet ? setLine(deadline) : 0;
 }
 
@@ -100,31 +107,93 @@ int32_t NetworkPort::fail(NetworkFailure cause) {
   return 1;
 }
 
+void NetworkPort::noteRoundTrip(Clock::time_point since) {
+  const auto took = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - since).count();
+  largestRoundTripMs = std::max(
+      largestRoundTripMs, static_cast<int32_t>(std::min<long long>(took, ReplyWaitCeilingMs)));
+  linkMeasured = true;
+}
+
+int32_t NetworkPort::replyWaitMs() const {
+  if (readTimeoutMs < ReadTimeoutMs) return readTimeoutMs;
+  if (!linkMeasured) return ReplyWaitCeilingMs;
+  return std::min(readTimeoutMs + RoundTripFactor * largestRoundTripMs,
+                  std::max(readTimeoutMs, ReplyWaitCeilingMs));
+}
+
+// A telnet server shows itself at once: ser2net opens with its own options. Nothing goes to a
+// raw port's line before the server has shown that it speaks telnet, or has proved silent.
+// A server whose first bytes are data, not telnet, is a raw port with a board that talks.
+bool NetworkPort::awaitGreeting(Clock::time_point deadline, int32_t& result) {
+  const Clock::time_point greetingEnd =
+      std::min(deadline, Clock::now() + std::chrono::milliseconds(
+                                            GreetingWaitMs + RoundTripFactor * largestRoundTripMs));
+  bool dataCame = false;
+  for (;;) {
+    uint8_t ignored = 0;
+    while (nextDataByte(ignored)) dataCame = true;
+    if (telnetSeen) return true;
+    // A server that sends without pause is read no longer than the wait.
+    const Fill filled = Clock::now() < greetingEnd ? fillBefore(greetingEnd) : Fill::TimedOut;
+    if (filled == Fill::Filled) continue;
+    if (filled == Fill::Lost) result = fail(NetworkFailure::Closed);
+    if (filled == Fill::Cancelled) result = fail(NetworkFailure::Cancelled);
+    if (filled != Fill::TimedOut) return false;
+    if (!dataCame) return true;
+    result = fail(NetworkFailure::RawPort);
+    return false;
+  }
+}
+
 // Offers binary both ways and the com port option, then sets 4800 8N1 once the server takes
 // the option, and waits for its answers. The modem lines (DTR, RTS) stay as the server has
 // them: a server in front of a pseudo-terminal never answers their control.
 int32_t NetworkPort::setLine(Clock::time_point deadline) {
-  sendOption(Will, Binary);
-  sendOption(Do, Binary);
-  sendOption(Will, ComPort);
+  int32_t result = 1;
+  if (!awaitGreeting(deadline, result)) return result;
+  const Clock::time_point offered = Clock::now();
+  const Clock::time_point answerEnd = std::min(
+      deadline,
+      offered + std::chrono::milliseconds(AnswerWaitMs + RoundTripFactor * largestRoundTripMs));
+  if (!we[optionSlot(Binary)]) sendOption(Will, Binary);
+  if (!they[optionSlot(Binary)]) sendOption(Do, Binary);
+  if (!we[optionSlot(ComPort)]) sendOption(Will, ComPort);
   we[optionSlot(Binary)] = they[optionSlot(Binary)] = we[optionSlot(ComPort)] = true;
   bool settingsSent = false;
+  Clock::time_point settingsSentAt;
   for (;;) {
     uint8_t ignored = 0;
     while (nextDataByte(ignored)) {
     }  // bytes the board sent before its line was set are noise
     if (comPortRefused) return fail(NetworkFailure::NoComPort);
     if (comPortAgreed && !settingsSent) {
-      settingsSent = sendRaw(LineSettings, sizeof LineSettings, millisecondsUntil(deadline));
+      replies = LineReplies{};  // only the answers to these settings count
+      settingsSent = sendRaw(LineSettings, sizeof LineSettings, deadline);
       if (!settingsSent) return fail(NetworkFailure::Closed);
+      settingsSentAt = Clock::now();
     }
-    if (replies.complete()) break;
-    const int32_t left = millisecondsUntil(deadline);
-    if (left == 0) return fail(NetworkFailure::TimedOut);
-    const Fill filled = fill(left);
+    if (settingsSent && replies.complete()) break;
+    // A server that floods options is read no longer than the bound.
+    if (telnetSeen && Clock::now() >= deadline) return fail(NetworkFailure::TimedOut);
+    // No telnet at all: the options went to a raw port's line. A line end closes them there,
+    // so that the board takes them for one bad line, not as the start of the next command.
+    if (!telnetSeen && Clock::now() >= answerEnd) {
+      const uint8_t lineEnd[] = {'\r', '\n'};
+      sendRaw(lineEnd, sizeof lineEnd, Clock::now() + std::chrono::milliseconds(WriteSlackMs));
+      // The board's answer to that line is read and dropped here, not left for the next job.
+      const auto quiet =
+          std::chrono::milliseconds(GreetingWaitMs + RoundTripFactor * largestRoundTripMs);
+      while (fillBefore(std::min(deadline, Clock::now() + quiet)) == Fill::Filled) {
+        receivedHead = receivedTail;
+      }
+      return fail(NetworkFailure::RawPort);
+    }
+    const Fill filled = fillBefore(telnetSeen ? deadline : answerEnd);
     if (filled == Fill::Lost) return fail(NetworkFailure::Closed);
-    if (filled == Fill::TimedOut) return fail(NetworkFailure::TimedOut);
+    if (filled == Fill::Cancelled) return fail(NetworkFailure::Cancelled);
+    if (filled == Fill::TimedOut && telnetSeen) return fail(NetworkFailure::TimedOut);
   }
+  noteRoundTrip(settingsSentAt);
   const bool set = replies.baud == Baud && replies.dataSize == 8 && replies.parity == ParityNone &&
                    replies.stopSize == OneStopBit;
   return set ? 0 : fail(NetworkFailure::LineNotSet);
@@ -149,6 +218,15 @@ NetworkPort::Fill NetworkPort::fill(int32_t waitMs) {
     const SocketWait waited = waitSocket(socket, false, millisecondsUntil(deadline));
     if (waited == SocketWait::Failed) return Fill::Lost;
     if (waited == SocketWait::TimedOut) return Fill::TimedOut;
+  }
+}
+
+NetworkPort::Fill NetworkPort::fillBefore(Clock::time_point deadline) {
+  for (;;) {
+    if (connectsAbandoned()) return Fill::Cancelled;
+    const int32_t left = millisecondsUntil(deadline);
+    const Fill filled = fill(std::min(left, AbandonCheckMs));
+    if (filled != Fill::TimedOut || left <= AbandonCheckMs) return filled;
   }
 }
 
@@ -177,9 +255,11 @@ bool NetworkPort::nextDataByte(uint8_t& byte) {
           return true;
         }
         if (b >= Will && b <= Dont) {
+          telnetSeen = true;
           optionVerb = b;
           decode = Decode::Option;
         } else if (b == Sb) {
+          telnetSeen = true;
           subLength = 0;
           decode = Decode::Sub;
         }
@@ -274,9 +354,19 @@ void NetworkPort::onSubnegotiation() {
 }
 
 ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  // The link's cost is waited for once a reply: its other bytes follow the first at wire speed.
+  const int32_t wait = waitMs != PortReadTimeout ? waitMs
+                       : replyAwaited            ? replyWaitMs()
+                                                 : readTimeoutMs;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
   for (bool looked = false;; looked = true) {
-    if (nextDataByte(byte)) return ReadOutcome::Byte;
+    if (nextDataByte(byte)) {
+      if (replyAwaited) {
+        replyAwaited = false;
+        noteRoundTrip(lastWrite);
+      }
+      return ReadOutcome::Byte;
+    }
     const int32_t left = millisecondsUntil(deadline);
     if (looked && left == 0) return ReadOutcome::TimedOut;  // only commands came in the time
     const Fill filled = fill(left);
@@ -285,8 +375,22 @@ ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
   }
 }
 
-bool NetworkPort::sendRaw(const uint8_t* data, size_t length, int32_t timeoutMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+bool NetworkPort::sendQueued(Clock::time_point deadline) {
+  while (queuedLength > 0) {
+    const long count = sendSome(socket, queued, queuedLength);
+    if (count > 0) {
+      queuedLength -= static_cast<size_t>(count);
+      std::memmove(queued, queued + count, queuedLength);
+      continue;
+    }
+    if (count == SocketFailed) return false;
+    if (waitSocket(socket, true, millisecondsUntil(deadline)) != SocketWait::Ready) return false;
+  }
+  return true;
+}
+
+bool NetworkPort::sendRaw(const uint8_t* data, size_t length, Clock::time_point deadline) {
+  if (!sendQueued(deadline)) return false;
   for (size_t done = 0; done < length;) {
     const long count = sendSome(socket, data + done, length - done);
     if (count > 0) {
@@ -301,7 +405,10 @@ bool NetworkPort::sendRaw(const uint8_t* data, size_t length, int32_t timeoutMs)
 
 void NetworkPort::sendOption(uint8_t verb, uint8_t option) {
   const uint8_t command[] = {Iac, verb, option};
-  sendRaw(command, sizeof command, WriteSlackMs);
+  if (queuedLength + sizeof command > sizeof queued) return;  // the server reads nothing
+  std::memcpy(queued + queuedLength, command, sizeof command);
+  queuedLength += sizeof command;
+  sendQueued(Clock::now());
 }
 
 bool NetworkPort::write(const uint8_t* data, uint32_t length) {
@@ -314,15 +421,17 @@ bool NetworkPort::write(const uint8_t* data, uint32_t length) {
     chunk[used++] = data[i];
     if (telnet && data[i] == Iac) chunk[used++] = Iac;
     if (used >= sizeof chunk - 1 || i + 1 == length) {
-      if (!sendRaw(chunk, used, millisecondsUntil(deadline))) return false;
+      if (!sendRaw(chunk, used, deadline)) return false;
       used = 0;
     }
   }
+  lastWrite = Clock::now();
+  replyAwaited = true;
   return true;
 }
 
 void NetworkPort::requestPurge() {
   if (!telnet || !comPortAgreed) return;
   const uint8_t purge[] = {Iac, Sb, ComPort, PurgeData, PurgeReceived, Iac, Se};
-  sendRaw(purge, sizeof purge, WriteSlackMs);
+  sendRaw(purge, sizeof purge, Clock::now() + std::chrono::milliseconds(WriteSlackMs));
 }

@@ -21,6 +21,8 @@ enum class NetworkFailure : uint32_t {
   LineNotSet,    // the server answered with other line settings than 4800 8N1
   Closed,        // the server closed the connection during the open
   Other,         // see systemText
+  RawPort,       // no telnet from the server: a raw port given as rfc2217://
+  Cancelled,     // the program quits
 };
 
 // The port over a network connection to a serial server: raw TCP, or telnet with the RFC 2217
@@ -29,14 +31,29 @@ enum class NetworkFailure : uint32_t {
 class NetworkPort {
  public:
   static constexpr int32_t ConnectTimeoutMs = 5000;
+  // A reply's first byte is waited for the serial port's 500 ms plus RoundTripFactor times the
+  // longest round trip the link has shown (the connect, the answers to the line settings, each
+  // command and its reply), at most ReplyWaitCeilingMs.
+  static constexpr int32_t RoundTripFactor = 3;
+  static constexpr int32_t ReplyWaitCeilingMs = 4000;
+  // How long an RFC 2217 open waits for the server's own negotiation before it offers its
+  // options, and for an answer to them, each plus RoundTripFactor connect round trips.
+  static constexpr int32_t GreetingWaitMs = 250;
+  static constexpr int32_t AnswerWaitMs = 1000;
 
   // 0 when connected (and, for RFC 2217, the line set); else 1 with failure and systemText.
   int32_t open(const NetworkAddress& address);
   void close();
+  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs), for
+  // any other readTimeoutMs.
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte);
   bool write(const uint8_t* data, uint32_t length);
   // Asks the server to drop what its port received and not yet sent (RFC 2217 only).
   void requestPurge();
+  // What a read of PortReadTimeout waits: readTimeoutMs (the flush's short look stays as it is),
+  // plus what the link costs. Until a raw TCP connection has carried one reply, the ceiling: its
+  // connect may have been answered by a tunnel's near end, which says nothing of the link.
+  int32_t replyWaitMs() const;
 
   // The whole of an open: connect, and for RFC 2217 the settings' answers. Tests shorten it.
   int32_t connectTimeoutMs = ConnectTimeoutMs;
@@ -45,6 +62,9 @@ class NetworkPort {
   char systemText[128] = {};
   // The last open reached a host other than this machine.
   bool remoteHost = false;
+  // The longest round trip seen since the open, in milliseconds; whether one was seen at all.
+  int32_t largestRoundTripMs = 0;
+  bool linkMeasured = false;
 
  private:
   enum class Decode { Data, Iac, Option, Sub, SubIac };
@@ -59,14 +79,23 @@ class NetworkPort {
 
   int32_t fail(NetworkFailure cause);
   int32_t setLine(std::chrono::steady_clock::time_point deadline);
+  // Waits for what the server says first; false when it proved raw (the failure is kept).
+  bool awaitGreeting(std::chrono::steady_clock::time_point deadline, int32_t& result);
+  void noteRoundTrip(std::chrono::steady_clock::time_point since);
   // Takes what the socket has, or waits up to waitMs for it; Lost when the connection is gone.
-  enum class Fill { Filled, TimedOut, Lost };
+  enum class Fill { Filled, TimedOut, Lost, Cancelled };
   Fill fill(int32_t waitMs);
+  // As fill, until deadline, giving up when abandonConnects is called: for the open.
+  Fill fillBefore(std::chrono::steady_clock::time_point deadline);
   // The next data byte among the received bytes, answering telnet commands on the way.
   bool nextDataByte(uint8_t& byte);
   void onOption(uint8_t verb, uint8_t option);
   void onSubnegotiation();
-  bool sendRaw(const uint8_t* data, size_t length, int32_t timeoutMs);
+  // Sends what is queued, then data, all by deadline.
+  bool sendRaw(const uint8_t* data, size_t length, std::chrono::steady_clock::time_point deadline);
+  bool sendQueued(std::chrono::steady_clock::time_point deadline);
+  // Queues an answer and sends what goes at once; never waits: a server that floods options and
+  // reads none of the answers must not hold the open past its bound.
   void sendOption(uint8_t verb, uint8_t option);
 
   SocketHandle socket = NoSocket;
@@ -79,6 +108,13 @@ class NetworkPort {
   uint8_t sub[32] = {};
   size_t subLength = 0;
   bool lastWasCr = false;
+  uint8_t queued[256] = {};
+  size_t queuedLength = 0;
+  // The server has sent a telnet command since the open.
+  bool telnetSeen = false;
+  // A command went out and its reply's first byte has not come yet: since lastWrite.
+  bool replyAwaited = false;
+  std::chrono::steady_clock::time_point lastWrite;
   // Options in force on our side and on the server's: binary, suppress-go-ahead, com port.
   bool we[3] = {};
   bool they[3] = {};

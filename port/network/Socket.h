@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// The few socket calls the network port needs, one file per system (BSD sockets, Winsock).
+// The few socket calls the network port needs. Socket.cpp holds what every system shares (the
+// connect loop, which addresses are this machine, the name lookup's bound); SocketSystem.h is
+// the small part each system has in a file of its own (BSD sockets, Winsock).
 // Every socket is non-blocking; the waits take their bounds from the caller.
 
 using SocketHandle = std::intptr_t;
 inline constexpr SocketHandle NoSocket = -1;
 
-enum class SocketFailure { None, NameNotFound, Refused, NoRoute, TimedOut, Other };
+enum class SocketFailure { None, NameNotFound, Refused, NoRoute, TimedOut, Cancelled, Other };
 
 struct SocketError {
   SocketFailure failure = SocketFailure::None;
@@ -18,11 +20,30 @@ struct SocketError {
   char text[128] = {};  // the system's own words, for Other
 };
 
+struct Connection {
+  SocketHandle socket = NoSocket;
+  bool loopback = false;    // the peer is this machine
+  int32_t roundTripMs = 0;  // what the connect itself took: one round trip to the peer
+};
+
 // Resolves host and connects to port, trying each address of the name in turn, all within
-// timeoutMs. loopback tells whether the peer is this machine. NoSocket with error on failure.
-SocketHandle connectSocket(const char* host, const char* port, int32_t timeoutMs, bool& loopback,
-                           SocketError& error);
+// timeoutMs. A socket of NoSocket with error on failure.
+Connection connectSocket(const char* host, const char* port, int32_t timeoutMs, SocketError& error);
 void closeSocket(SocketHandle socket);
+
+// Makes every connect and name lookup under way, and every one after, give up within 50 ms
+// (SocketFailure::Cancelled): the program is quitting. allowConnects lifts it again.
+void abandonConnects();
+void allowConnects();
+bool connectsAbandoned();
+// The longest a wait of a connect or a lookup runs before it looks at abandonConnects.
+inline constexpr int32_t AbandonCheckMs = 50;
+
+// The loopback addresses: 127.0.0.0/8, ::1, and both as IPv4-mapped IPv6 (::ffff:127.0.0.1).
+// address is a sockaddr_in or sockaddr_in6.
+bool isLoopbackAddress(const void* address);
+// 0.0.0.0, ::, and ::ffff:0.0.0.0: "any address" to a listener, no peer to connect to.
+bool isUnspecifiedAddress(const void* address);
 
 enum class SocketWait { Ready, TimedOut, Failed };
 // Waits up to timeoutMs (0: only looks) until the socket can be read, or written.

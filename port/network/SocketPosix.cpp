@@ -1,23 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sockets on POSIX.
+// Sockets on POSIX: the calls of SocketSystem.h and the transfers.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "port/PortTiming.h"
-#include "port/network/Socket.h"
+#include "port/network/SocketSystem.h"
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0
@@ -25,48 +21,23 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr SystemErrorClass ErrorClasses[] = {
+    {ECONNREFUSED, SocketFailure::Refused}, {EHOSTUNREACH, SocketFailure::NoRoute},
+    {ENETUNREACH, SocketFailure::NoRoute},  {EHOSTDOWN, SocketFailure::NoRoute},
+    {ENETDOWN, SocketFailure::NoRoute},     {ETIMEDOUT, SocketFailure::TimedOut},
+};
 
-void keepError(SocketError& error, int code) {
-  error.systemCode = code;
-  switch (code) {
-    case ECONNREFUSED:
-      error.failure = SocketFailure::Refused;
-      break;
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case ENETDOWN:
-      error.failure = SocketFailure::NoRoute;
-      break;
-    case ETIMEDOUT:
-      error.failure = SocketFailure::TimedOut;
-      break;
-    default:
-      error.failure = SocketFailure::Other;
-      break;
-  }
-  std::snprintf(error.text, sizeof error.text, "%s", std::generic_category().message(code).c_str());
+}  // namespace
+
+bool startSockets() {
+  return true;
 }
 
-bool isLoopback(const sockaddr* address) {
-  if (address->sa_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
-  }
-  if (address->sa_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr) != 0;
-  }
-  return false;
-}
-
-// One address: a non-blocking connect that waits at most until deadline.
-int connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketError& error) {
-  int fd = ::socket(candidate.ai_family, candidate.ai_socktype, candidate.ai_protocol);
+SocketHandle beginConnect(const addrinfo& candidate, long& code) {
+  const int fd = ::socket(candidate.ai_family, candidate.ai_socktype, candidate.ai_protocol);
   if (fd < 0) {
-    keepError(error, errno);
-    return -1;
+    code = errno;
+    return NoSocket;
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -75,76 +46,49 @@ int connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketErro
   setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &noSignal, sizeof noSignal);
 #endif
   if (::connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0 && errno != EINPROGRESS) {
-    keepError(error, errno);
+    code = errno;
     ::close(fd);
-    return -1;
+    return NoSocket;
   }
-  for (;;) {
-    const int32_t left = millisecondsUntil(deadline);
-    if (left == 0) {
-      keepError(error, ETIMEDOUT);
-      ::close(fd);
-      return -1;
-    }
-    pollfd watched{fd, POLLOUT, 0};
-    const int ready = poll(&watched, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) break;
-    if (ready < 0) {
-      keepError(error, errno);
-      ::close(fd);
-      return -1;
-    }
-  }
-  int code = 0;
-  socklen_t length = sizeof code;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0) code = errno;
-  if (code != 0) {
-    keepError(error, code);
-    ::close(fd);
-    return -1;
-  }
-  // One command line is a few bytes; Nagle's wait for more would cost a round trip each.
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return fd;
 }
 
-}  // namespace
+SocketWait waitConnect(SocketHandle socket, int32_t timeoutMs, long& code) {
+  pollfd watched{static_cast<int>(socket), POLLOUT, 0};
+  const int ready = poll(&watched, 1, timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return SocketWait::TimedOut;
+  if (ready < 0) {
+    code = errno;
+    return SocketWait::Failed;
+  }
+  int result = 0;
+  socklen_t length = sizeof result;
+  code = getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_ERROR, &result, &length) != 0 ? errno
+                                                                                           : result;
+  return SocketWait::Ready;
+}
 
-SocketHandle connectSocket(const char* host, const char* port, int32_t timeoutMs, bool& loopback,
-                           SocketError& error) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int resolved = getaddrinfo(host, port, &hints, &found);
-  if (resolved != 0) {
-    error.systemCode = resolved;
-    if (resolved == EAI_SYSTEM) {
-      keepError(error, errno);
-    } else {
-      error.failure = resolved == EAI_NONAME || resolved == EAI_AGAIN || resolved == EAI_FAIL
-                          ? SocketFailure::NameNotFound
-                          : SocketFailure::Other;
-      std::snprintf(error.text, sizeof error.text, "%s", gai_strerror(resolved));
-    }
-    return NoSocket;
-  }
-  SocketHandle connected = NoSocket;
-  for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-    const int fd = connectOne(*candidate, deadline, error);
-    if (fd >= 0) {
-      loopback = isLoopback(candidate->ai_addr);
-      connected = fd;
-      break;
-    }
-    if (error.failure == SocketFailure::TimedOut) break;  // the whole time is used up
-  }
-  freeaddrinfo(found);
-  return connected;
+void tuneConnected(SocketHandle socket) {
+  int on = 1;
+  setsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+std::span<const SystemErrorClass> systemErrorClasses() {
+  return ErrorClasses;
+}
+
+void describeSystemError(long code, char* text, size_t capacity) {
+  std::snprintf(text, capacity, "%s",
+                std::generic_category().message(static_cast<int>(code)).c_str());
+}
+
+void keepLookupError(SocketError& error, int code) {
+  if (code == EAI_SYSTEM) return keepSocketError(error, errno);
+  error.systemCode = code;
+  error.failure = code == EAI_NONAME || code == EAI_AGAIN || code == EAI_FAIL
+                      ? SocketFailure::NameNotFound
+                      : SocketFailure::Other;
+  std::snprintf(error.text, sizeof error.text, "%s", gai_strerror(code));
 }
 
 void closeSocket(SocketHandle socket) {
@@ -152,7 +96,7 @@ void closeSocket(SocketHandle socket) {
 }
 
 SocketWait waitSocket(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     pollfd watched{static_cast<int>(socket), static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
     const int ready = poll(&watched, 1, millisecondsUntil(deadline));

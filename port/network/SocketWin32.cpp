@@ -1,78 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sockets on Windows: Winsock 2, non-blocking, waits in select().
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
+// Sockets on Windows: Winsock 2, non-blocking, waits in select(); the calls of SocketSystem.h
+// and the transfers.
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "port/PortTiming.h"
-#include "port/network/Socket.h"
+#include "port/network/SocketSystem.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // SIO_TCP_SET_ACK_FREQUENCY of mstcpip.h, which does not build on its own.
 constexpr DWORD SetAckFrequency = _WSAIOW(IOC_VENDOR, 23);
 
-// Winsock is started once for the process and left running until it ends.
-bool startWinsock() {
-  static const bool started = [] {
-    WSADATA data{};
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
-
-void keepError(SocketError& error, int code) {
-  error.systemCode = code;
-  switch (code) {
-    case WSAECONNREFUSED:
-      error.failure = SocketFailure::Refused;
-      break;
-    case WSAEHOSTUNREACH:
-    case WSAENETUNREACH:
-    case WSAEHOSTDOWN:
-    case WSAENETDOWN:
-      error.failure = SocketFailure::NoRoute;
-      break;
-    case WSAETIMEDOUT:
-      error.failure = SocketFailure::TimedOut;
-      break;
-    case WSAHOST_NOT_FOUND:
-    case WSANO_DATA:
-    case WSATRY_AGAIN:
-    case WSANO_RECOVERY:
-      error.failure = SocketFailure::NameNotFound;
-      break;
-    default:
-      error.failure = SocketFailure::Other;
-      break;
-  }
-  DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, error.text, sizeof error.text, nullptr);
-  while (length > 0 && std::strchr(". \r\n", error.text[length - 1]) != nullptr) {
-    error.text[--length] = '\0';
-  }
-  if (length == 0) std::snprintf(error.text, sizeof error.text, "error %d", code);
-}
-
-bool isLoopback(const sockaddr* address) {
-  if (address->sa_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
-  }
-  if (address->sa_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-    static const in6_addr loopback = IN6ADDR_LOOPBACK_INIT;
-    return std::memcmp(&v6->sin6_addr, &loopback, sizeof loopback) == 0;
-  }
-  return false;
-}
+constexpr SystemErrorClass ErrorClasses[] = {
+    {WSAECONNREFUSED, SocketFailure::Refused},
+    {WSAEHOSTUNREACH, SocketFailure::NoRoute},
+    {WSAENETUNREACH, SocketFailure::NoRoute},
+    {WSAEHOSTDOWN, SocketFailure::NoRoute},
+    {WSAENETDOWN, SocketFailure::NoRoute},
+    {WSAETIMEDOUT, SocketFailure::TimedOut},
+    {WSAHOST_NOT_FOUND, SocketFailure::NameNotFound},
+    {WSANO_DATA, SocketFailure::NameNotFound},
+    {WSATRY_AGAIN, SocketFailure::NameNotFound},
+    {WSANO_RECOVERY, SocketFailure::NameNotFound},
+};
 
 // Waits in select() for the socket; a failed connect shows in the exception set.
 int selectOn(SOCKET socket, bool forWriting, int32_t timeoutMs, bool& failed) {
@@ -89,39 +42,55 @@ int selectOn(SOCKET socket, bool forWriting, int32_t timeoutMs, bool& failed) {
   return count;
 }
 
-SOCKET connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketError& error) {
-  SOCKET socket = ::socket(candidate.ai_family, candidate.ai_socktype, candidate.ai_protocol);
+}  // namespace
+
+// Started once for the process and left running until it ends.
+bool startSockets() {
+  static const bool started = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+SocketHandle beginConnect(const addrinfo& candidate, long& code) {
+  const SOCKET socket = ::socket(candidate.ai_family, candidate.ai_socktype, candidate.ai_protocol);
   if (socket == INVALID_SOCKET) {
-    keepError(error, WSAGetLastError());
-    return INVALID_SOCKET;
+    code = WSAGetLastError();
+    return NoSocket;
   }
   u_long nonBlocking = 1;
   ioctlsocket(socket, FIONBIO, &nonBlocking);
   if (::connect(socket, candidate.ai_addr, static_cast<int>(candidate.ai_addrlen)) != 0 &&
       WSAGetLastError() != WSAEWOULDBLOCK) {
-    keepError(error, WSAGetLastError());
-    closesocket(socket);
-    return INVALID_SOCKET;
-  }
-  bool failed = false;
-  const int count = selectOn(socket, true, millisecondsUntil(deadline), failed);
-  if (count == 0) {
-    keepError(error, WSAETIMEDOUT);
-    closesocket(socket);
-    return INVALID_SOCKET;
-  }
-  int code = 0;
-  int length = sizeof code;
-  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length) != 0) {
     code = WSAGetLastError();
-  }
-  if (failed && code == 0) code = WSAECONNREFUSED;
-  if (code != 0) {
-    keepError(error, code);
     closesocket(socket);
-    return INVALID_SOCKET;
+    return NoSocket;
   }
-  // One command line is a few bytes; Nagle's wait for more would cost a round trip each.
+  return static_cast<SocketHandle>(socket);
+}
+
+SocketWait waitConnect(SocketHandle socket, int32_t timeoutMs, long& code) {
+  bool failed = false;
+  const int count = selectOn(static_cast<SOCKET>(socket), true, timeoutMs, failed);
+  if (count == 0) return SocketWait::TimedOut;
+  if (count == SOCKET_ERROR) {
+    code = WSAGetLastError();
+    return SocketWait::Failed;
+  }
+  int result = 0;
+  int length = sizeof result;
+  if (getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_ERROR,
+                 reinterpret_cast<char*>(&result), &length) != 0) {
+    result = WSAGetLastError();
+  }
+  if (failed && result == 0) result = WSAECONNREFUSED;
+  code = result;
+  return SocketWait::Ready;
+}
+
+void tuneConnected(SocketHandle handle) {
+  const SOCKET socket = static_cast<SOCKET>(handle);
   BOOL on = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   // Every segment acknowledged at once: a server that sends a reply byte by byte under Nagle's
@@ -131,40 +100,23 @@ SOCKET connectOne(const addrinfo& candidate, Clock::time_point deadline, SocketE
   DWORD returned = 0;
   WSAIoctl(socket, SetAckFrequency, &everySegment, sizeof everySegment, nullptr, 0, &returned,
            nullptr, nullptr);
-  return socket;
 }
 
-}  // namespace
+std::span<const SystemErrorClass> systemErrorClasses() {
+  return ErrorClasses;
+}
 
-SocketHandle connectSocket(const char* host, const char* port, int32_t timeoutMs, bool& loopback,
-                           SocketError& error) {
-  if (!startWinsock()) {
-    keepError(error, WSASYSNOTREADY);
-    return NoSocket;
-  }
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int resolved = getaddrinfo(host, port, &hints, &found);
-  if (resolved != 0) {
-    keepError(error, resolved);
-    return NoSocket;
-  }
-  SocketHandle connected = NoSocket;
-  for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-    const SOCKET socket = connectOne(*candidate, deadline, error);
-    if (socket != INVALID_SOCKET) {
-      loopback = isLoopback(candidate->ai_addr);
-      connected = static_cast<SocketHandle>(socket);
-      break;
-    }
-    if (error.failure == SocketFailure::TimedOut) break;  // the whole time is used up
-  }
-  freeaddrinfo(found);
-  return connected;
+void describeSystemError(long code, char* text, size_t capacity) {
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, static_cast<DWORD>(capacity), nullptr);
+  while (length > 0 && std::strchr(". \r\n", text[length - 1]) != nullptr) text[--length] = '\0';
+  if (length == 0) std::snprintf(text, capacity, "error %ld", code);
+}
+
+// getaddrinfo gives Winsock's own codes.
+void keepLookupError(SocketError& error, int code) {
+  keepSocketError(error, code);
 }
 
 void closeSocket(SocketHandle socket) {

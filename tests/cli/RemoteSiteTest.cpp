@@ -150,10 +150,11 @@ TEST_F(RemoteSiteTest, AServerThatNeverAnswersEndsTheJobWithinItsBound) {
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string hostPort = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  // The telnet open waits for the line settings' answers up to the 5 s connect bound.
+  // The telnet open hears no telnet at all: as a raw port would, with a board that stays silent.
   const CliRun telnet = runCli({"version", "--port", "rfc2217://" + hostPort});
   EXPECT_EQ(telnet.exitCode, 1);
-  EXPECT_EQ(telnet.err, "Error opening rfc2217://" + hostPort + ": timed out!\n");
+  EXPECT_EQ(telnet.err, "Error opening rfc2217://" + hostPort +
+                            ": no RFC 2217 answer: is it a raw port? use tcp://!\n");
   // Raw TCP opens at once; the board's answer is what never comes.
   const CliRun raw = runCli({"version", "--port", "tcp://" + hostPort});
   EXPECT_EQ(raw.exitCode, 1);
@@ -188,6 +189,33 @@ TEST_F(RemoteSiteTest, Ser2netKilledMidTransferFailsTheReceiveAtThatByte) {
     EXPECT_FALSE(fs::exists(backup));  // nothing half-read is kept
     dying = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// As a COM name that is none of the four: a network address that cannot be one, given or in the
+// QUORVANE_COMn the name stands for, is refused before any connect.
+TEST(RemoteAddressTest, AMalformedAddressIsAUsageError) {
+  setenv("QUORVANE_COM2", "tcp://site.example.org:70000", 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"tcp://site.example.org", "tcp://site.example.org"},
+      {"rfc2217://[::1:7000", "rfc2217://[::1:7000"},
+      {"rfc2217://0.0.0.0:7000", "rfc2217://0.0.0.0:7000"},
+      {"tcp://[::ffff:0.0.0.0]:7000", "tcp://[::ffff:0.0.0.0]:7000"},
+      {"COM2", "tcp://site.example.org:70000"},
+  };
+  for (const auto& [given, refused] : cases) {
+    SCOPED_TRACE(given);
+    const CliRun run = runCli({"version", "--port", given});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+              "--port: " + refused +
+                  " is not an address of the form rfc2217://host:port or tcp://host:port\n");
+    EXPECT_EQ(run.out, "");
+  }
+  unsetenv("QUORVANE_COM2");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ inline bool acceptsConnections(int port, std::chrono::milliseconds limit) {
 // - tcpAt9600(): raw TCP to the third, its connector at 9600.
 // One device each: ser2net releases a device some time after its client has gone, and until then
 // refuses it to the other ports. ser2net's wait for more bytes before it sends (chardelay) is off,
-// as for any site that passes one short reply at a time.
+// as for any site that passes one short reply at a time, and so is Nagle's on its sockets
+// (tcp(nodelay)), as README's configuration has it.
 class Ser2netSite {
  public:
   Ser2netSite(const std::string& rfcDevice, const std::string& tcpDevice,
@@ -69,15 +70,16 @@ class Ser2netSite {
     slowPort = freeLoopbackPort();
     const std::string config = folder + "/ser2net.yaml";
     std::ofstream(config) << "connection: &rfc2217\n"
-                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfcPort << "\n"
+                          << "  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1," << rfcPort
+                          << "\n"
                           << "  connector: serialdev," << rfcDevice << ",9600n81,local\n"
                           << "  options:\n    chardelay: false\n"
                           << "connection: &raw\n"
-                          << "  accepter: tcp,127.0.0.1," << tcpPort << "\n"
+                          << "  accepter: tcp(nodelay),127.0.0.1," << tcpPort << "\n"
                           << "  connector: serialdev," << tcpDevice << ",4800n81,local\n"
                           << "  options:\n    chardelay: false\n"
                           << "connection: &raw9600\n"
-                          << "  accepter: tcp,127.0.0.1," << slowPort << "\n"
+                          << "  accepter: tcp(nodelay),127.0.0.1," << slowPort << "\n"
                           << "  connector: serialdev," << slowDevice << ",9600n81,local\n";
     // -n: in the foreground, so the test owns the process; -u: no UUCP lock files.
     start({"ser2net", "-n", "-u", "-c", config, "-P", folder + "/ser2net.pid"},

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,11 @@ class FakeSerialServer {
     WrongSpeed,     // as Rfc2217, but answers the baud rate with 9600
     RefuseComPort,  // answers the com port option with DONT
     Silent,         // accepts and says nothing
+    Greeting,       // as Rfc2217, but opens with its own options, as ser2net does
+    NoLineAnswers,  // agrees to the com port option, answers no setting
+    Chatty,         // a raw port whose board talks: data at once, no telnet
+    StaleAnswers,   // opens with DO com port and answers to settings nobody asked for: 4800 8N1
+    UnaskedOnly,    // as StaleAnswers without the DO, and then silent: the option never agreed
   };
 
   // family AF_INET (on loopback, or on every address with anyAddress) or AF_INET6 (on ::1).
@@ -82,6 +88,12 @@ class FakeSerialServer {
     return ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(bytes.size());
   }
+  // Answers the setting command (1 baud rate, 2 data size, 3 parity, 4 stop size) with value
+  // instead of the value asked for. Call before the client connects.
+  void answerWith(int command, const std::string& value) {
+    std::lock_guard lock(mutex);
+    overrides[command] = value;
+  }
   // Closes the connection, as a server that dies does.
   void dropClient() {
     std::lock_guard lock(mutex);
@@ -97,6 +109,15 @@ class FakeSerialServer {
         const int accepted = ::accept(listener, nullptr, nullptr);
         std::lock_guard lock(mutex);
         client = accepted;
+        // DO com port, WILL binary, WILL suppress-go-ahead.
+        if (mode == Mode::Greeting) reply(std::string("\xff\xfd\x2c\xff\xfb\x00\xff\xfb\x03", 9));
+        if (mode == Mode::Chatty) reply("noise\r\n");
+        if (mode == Mode::StaleAnswers || mode == Mode::UnaskedOnly) {
+          reply((mode == Mode::StaleAnswers ? std::string("\xff\xfd\x2c", 3) : std::string()) +
+                std::string("\xff\xfa\x2c\x65\x00\x00\x12\xc0\xff\xf0", 10) +
+                std::string("\xff\xfa\x2c\x66\x08\xff\xf0\xff\xfa\x2c\x67\x01\xff\xf0", 14) +
+                std::string("\xff\xfa\x2c\x68\x01\xff\xf0", 7));
+        }
         changed.notify_all();
         continue;
       }
@@ -112,13 +133,13 @@ class FakeSerialServer {
 
   // Answers the com port option and each setting once it has fully arrived.
   void answer() {
-    if (mode == Mode::Silent) return;
+    if (mode == Mode::Silent || mode == Mode::Chatty || mode == Mode::UnaskedOnly) return;
     const std::string offer = "\xff\xfb\x2c";
     if (!answeredOffer && raw.find(offer) != std::string::npos) {
       answeredOffer = true;
       reply(mode == Mode::RefuseComPort ? "\xff\xfe\x2c" : "\xff\xfd\x2c");
     }
-    for (int command = 1; command <= 4; ++command) {
+    for (int command = 1; command <= 4 && mode != Mode::NoLineAnswers; ++command) {
       const std::string head = std::string("\xff\xfa\x2c") + static_cast<char>(command);
       const size_t valueLength = command == 1 ? 4 : 1;
       const size_t at = raw.find(head);
@@ -129,6 +150,7 @@ class FakeSerialServer {
       answered[command] = true;
       std::string value = raw.substr(at + head.size(), valueLength);
       if (command == 1 && mode == Mode::WrongSpeed) value = std::string("\x00\x00\x25\x80", 4);
+      if (overrides[command].has_value()) value = *overrides[command];
       reply(std::string("\xff\xfa\x2c") + static_cast<char>(100 + command) + value + "\xff\xf0");
     }
   }
@@ -145,4 +167,5 @@ class FakeSerialServer {
   std::string raw;
   bool answeredOffer = false;
   bool answered[5] = {};
+  std::optional<std::string> overrides[5];
 };

@@ -22,6 +22,8 @@ TEST(NetworkAddressTest, SplitsSchemeHostAndPort) {
       {"rfc2217://[2001:db8::17]:4001", NetworkScheme::Rfc2217, "2001:db8::17", "4001"},
       {"tcp://[fe80::1%eth0]:23", NetworkScheme::Tcp, "fe80::1%eth0", "23"},
       {"tcp://[::ffff:192.0.2.1]:23", NetworkScheme::Tcp, "::ffff:192.0.2.1", "23"},
+      {"tcp://10.0.0.1:23", NetworkScheme::Tcp, "10.0.0.1", "23"},  // zeros, but not only
+      {"tcp://[::ffff:0.0.0.1]:23", NetworkScheme::Tcp, "::ffff:0.0.0.1", "23"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +64,13 @@ TEST(NetworkAddressTest, TellsDeviceNamesFromBrokenAddresses) {
       {"tcp://ho st:7000", AddressParse::Malformed},
       {"tcp://host;rm -rf:7000", AddressParse::Malformed},
       {"tcp://" + std::string(256, 'h') + ":7000", AddressParse::Malformed},  // longer than DNS
+      // "Any address" of a listener, in every spelling: no host to connect to.
+      {"tcp://0.0.0.0:7000", AddressParse::Malformed},
+      {"tcp://0:7000", AddressParse::Malformed},
+      {"tcp://[::]:7000", AddressParse::Malformed},
+      {"tcp://[0:0::0]:7000", AddressParse::Malformed},
+      {"rfc2217://[::ffff:0.0.0.0]:7000", AddressParse::Malformed},
+      {"rfc2217://[::FFFF:0.0.0.0]:7000", AddressParse::Malformed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 
 #include <string>
@@ -9,6 +8,7 @@
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
 #include "tests/port/network/FakeSerialServer.h"
+#include "tests/port/network/OutsideAddress.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -39,6 +39,15 @@ std::string readAvailable(SerialPort& port, size_t count) {
     got += static_cast<char>(byte);
   }
   return got;
+}
+
+// Opens port on server's address with scheme; the open's diagnostics are dropped.
+int32_t openQuietly(SerialPort& port, const FakeSerialServer& server,
+                    const std::string& scheme = "rfc2217://") {
+  CaptureStdout();
+  const int32_t result = port.open((scheme + server.hostPort()).c_str());
+  GetCapturedStdout();
+  return result;
 }
 
 TEST(NetworkPortTest, Rfc2217SetsTheLineThenCarriesEveryByteValueBothWays) {
@@ -108,22 +117,45 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
   struct Case {
     const char* name;
     FakeSerialServer::Mode mode;
+    int command;  // a setting the server answers with value instead; 0: none
+    std::string value;
     NetworkFailure failure;
     const char* text;
   };
+  const char* const notSet = "the server did not set 4800 8N1";
   const Case cases[] = {
-      {"refuses RFC 2217", FakeSerialServer::Mode::RefuseComPort, NetworkFailure::NoComPort,
+      {"refuses RFC 2217", FakeSerialServer::Mode::RefuseComPort, 0, "", NetworkFailure::NoComPort,
        "the server does not set the line (no RFC 2217; use tcp://)"},
-      {"stays at 9600", FakeSerialServer::Mode::WrongSpeed, NetworkFailure::LineNotSet,
-       "the server did not set 4800 8N1"},
-      {"never answers", FakeSerialServer::Mode::Silent, NetworkFailure::TimedOut, "timed out"},
+      {"stays at 9600", FakeSerialServer::Mode::WrongSpeed, 0, "", NetworkFailure::LineNotSet,
+       notSet},
+      // 4800 in the low bytes, but a high byte set: 16 782 016 baud.
+      {"answers 0x010012C0 baud", FakeSerialServer::Mode::Rfc2217, 1,
+       std::string("\x01\x00\x12\xc0", 4), NetworkFailure::LineNotSet, notSet},
+      {"answers 7 data bits", FakeSerialServer::Mode::Rfc2217, 2, "\x07",
+       NetworkFailure::LineNotSet, notSet},
+      {"answers even parity", FakeSerialServer::Mode::Rfc2217, 3, "\x03",
+       NetworkFailure::LineNotSet, notSet},
+      {"answers 2 stop bits", FakeSerialServer::Mode::Rfc2217, 4, "\x02",
+       NetworkFailure::LineNotSet, notSet},
+      // Answers that came before the settings were sent say nothing of them.
+      {"answered 4800 8N1 unasked, then 9600", FakeSerialServer::Mode::StaleAnswers, 1,
+       std::string("\x00\x00\x25\x80", 4), NetworkFailure::LineNotSet, notSet},
+      {"answers settings unasked, never takes the option", FakeSerialServer::Mode::UnaskedOnly, 0,
+       "", NetworkFailure::TimedOut, "timed out"},
+      {"answers no setting", FakeSerialServer::Mode::NoLineAnswers, 0, "", NetworkFailure::TimedOut,
+       "timed out"},
+      {"never answers", FakeSerialServer::Mode::Silent, 0, "", NetworkFailure::RawPort,
+       "no RFC 2217 answer: is it a raw port? use tcp://"},
+      {"talks without telnet", FakeSerialServer::Mode::Chatty, 0, "", NetworkFailure::RawPort,
+       "no RFC 2217 answer: is it a raw port? use tcp://"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSerialServer server(c.mode);
     ASSERT_TRUE(server.ready());
+    if (c.command != 0) server.answerWith(c.command, c.value);
     SerialPort port;
-    port.network().connectTimeoutMs = 300;  // the silent server costs this bound
+    port.network().connectTimeoutMs = 600;  // the silent servers cost this bound
     CaptureStdout();
     EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(static_cast<uint32_t>(c.failure)));
@@ -132,6 +164,72 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
     EXPECT_STREQ(port.openFailure.systemText, c.text);
     EXPECT_EQ(port.openFailure.cause, OpenFailureCause::Other);
   }
+}
+
+TEST(NetworkPortTest, ARawPortHearsNothingBeforeItProvesSilentAndALineEndAfterTheOffer) {
+  // A board that talks shows the port raw at once: not one byte goes to its line.
+  FakeSerialServer chatty(FakeSerialServer::Mode::Chatty);
+  ASSERT_TRUE(chatty.ready());
+  SerialPort first;
+  EXPECT_EQ(openQuietly(first, chatty), 1);
+  EXPECT_EQ(chatty.received(), "");
+  // A silent one gets the offer, then CR LF: the board takes the offer for one bad line.
+  FakeSerialServer silent(FakeSerialServer::Mode::Silent);
+  ASSERT_TRUE(silent.ready());
+  SerialPort second;
+  EXPECT_EQ(openQuietly(second, silent), 1);
+  EXPECT_EQ(second.openFailure.network, NetworkFailure::RawPort);
+  ASSERT_TRUE(silent.waitForReceived("\r\n"));
+  EXPECT_EQ(silent.received(), Negotiation + "\r\n");
+}
+
+TEST(NetworkPortTest, AServerThatOpensWithItsOwnOptionsHearsAnswersThenOnlyWhatIsMissing) {
+  FakeSerialServer server(FakeSerialServer::Mode::Greeting);
+  ASSERT_TRUE(server.ready());
+  SerialPort port;
+  ASSERT_EQ(openQuietly(port, server), 0);
+  // WILL com port, DO binary, DO suppress-go-ahead answer its DO com port, WILL binary and WILL
+  // suppress-go-ahead; then WILL binary, the one option not yet in force; then the settings.
+  EXPECT_EQ(server.received(),
+            std::string("\xff\xfb\x2c\xff\xfd\x00\xff\xfd\x03\xff\xfb\x00", 12) + LineSettings);
+}
+
+TEST(NetworkPortTest, CrNulIsOneCrOnlyWhereTheServerDoesNotSendBinary) {
+  struct Case {
+    const char* name;
+    std::string sent;  // by the server, after the open
+    std::string read;
+  };
+  const std::string wontBinary("\xff\xfc\x00", 3);
+  const std::string dontBinary("\xff\xfe\x00", 3);
+  const Case cases[] = {
+      {"binary both ways", std::string("A\r\0B\r\n", 6), std::string("A\r\0B\r\n", 6)},
+      // Its own sending is what counts: refusing our binary leaves its own in force.
+      {"server refuses our binary", dontBinary + std::string("A\r\0B", 4),
+       std::string("A\r\0B", 4)},
+      // Only the NUL right behind a CR goes; CR LF and a NUL elsewhere stay.
+      {"server stops sending binary", wontBinary + std::string("A\r\0B\r\n\0C", 9),
+       std::string("A\rB\r\n\0C", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSerialServer server(FakeSerialServer::Mode::Rfc2217);
+    ASSERT_TRUE(server.ready());
+    SerialPort port;
+    ASSERT_EQ(openQuietly(port, server), 0);
+    ASSERT_TRUE(server.send(c.sent));
+    EXPECT_EQ(readAvailable(port, c.read.size()), c.read);
+  }
+  // A CR at the end of one segment and its NUL at the start of the next: still one CR.
+  FakeSerialServer server(FakeSerialServer::Mode::Rfc2217);
+  ASSERT_TRUE(server.ready());
+  SerialPort port;
+  ASSERT_EQ(openQuietly(port, server), 0);
+  ASSERT_TRUE(server.send(wontBinary + "A\r"));
+  EXPECT_EQ(readAvailable(port, 2), "A\r");
+  EXPECT_TRUE(server.waitForReceived(dontBinary));  // it heard the change acknowledged
+  ASSERT_TRUE(server.send(std::string("\0B", 2)));
+  EXPECT_EQ(readAvailable(port, 1), "B");
 }
 
 TEST(NetworkPortTest, AddressesThatReachNoServer) {
@@ -168,9 +266,7 @@ TEST(NetworkPortTest, AConnectionLostMidTransferFailsTheReadsLikeAPulledAdapter)
   FakeSerialServer server(FakeSerialServer::Mode::Rfc2217);
   ASSERT_TRUE(server.ready());
   SerialPort port;
-  CaptureStdout();
-  ASSERT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 0);
-  GetCapturedStdout();
+  ASSERT_EQ(openQuietly(port, server), 0);
   ASSERT_TRUE(server.send("?0"));
   EXPECT_EQ(readAvailable(port, 2), "?0");
   server.dropClient();
@@ -195,22 +291,6 @@ TEST(NetworkPortTest, AnIpv6LiteralInBracketsConnects) {
   EXPECT_EQ(port.open(("rfc2217://[::1]:" + server.hostPort("").substr(1)).c_str()), 0);
   GetCapturedStdout();
   EXPECT_TRUE(port.isOpen);
-}
-
-// An IPv4 address of this machine that is not loopback, or "" when it has none.
-std::string outsideAddress() {
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) != 0) return "";
-  std::string found;
-  for (ifaddrs* entry = interfaces; entry != nullptr && found.empty(); entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    if ((ntohl(v4->sin_addr.s_addr) >> 24) == 127) continue;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) found = text;
-  }
-  freeifaddrs(interfaces);
-  return found;
 }
 
 TEST(NetworkPortTest, AnUnencryptedAddressOffThisMachineIsWarnedAboutOnce) {
