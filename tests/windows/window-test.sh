@@ -133,12 +133,14 @@ mkdir -p "$saved"
 save_dialog_ready() {
   [[ "$(xdotool getwindowname "$opened")" =~ ^Save( As)?$ ]] && has_focus "$opened"
 }
-# File > Save as: F10 opens File, Down to Open, Down to Save as, Return.
+# File > Save as the other way into the menu: Alt marks File in the menu bar (nothing to see),
+# Down opens it with Open active, Down to Save as, Return.
 save_as() {
   eventually window_ready || fail "the window did not come back after a dialog: $(describe_shown)"
   opened=
-  press F10 "File menu" shows_one_new
-  xdotool key --clearmodifiers Down Down
+  xdotool key --clearmodifiers alt
+  press Down "File menu after Alt" shows_one_new
+  xdotool key --clearmodifiers Down
   press Return "Save as dialog in the menu's place" shows_one_new "$opened"
   eventually save_dialog_ready || fail "File > Save as opened no Save dialog: $(describe_shown)"
 }
