@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/FuzzCheck.h"
 #include "image/EepromImage.h"
@@ -88,13 +89,36 @@ bool isTextByte(char c) {
   return (byte >= 0x20 && byte <= 0x7E) || c == '\t' || c == '\r' || c == '\n';
 }
 
-// A record reaches from its ':' to its line end (CR, LF, Ctrl-Z or the end of the text), or to
-// the end of its data where that runs on beyond.
-bool recordIsText(std::string_view text, size_t colon, size_t dataEnd) {
-  size_t end = colon;
-  while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1A') ++end;
-  end = std::max(end, dataEnd);
-  for (size_t i = colon; i < end; ++i) {
+bool isLineEnd(char c) {
+  return c == '\r' || c == '\n' || c == '\x1A';
+}
+
+// The line that holds the records being read: from the first of its records' ':' to its end (CR,
+// LF, Ctrl-Z or the end of the text), with the positions of the bytes no HEX text holds. A line
+// is scanned once however many records it holds.
+struct RecordLine {
+  size_t start = std::string_view::npos;
+  size_t end = 0;
+  std::vector<size_t> foreign;
+
+  void cover(std::string_view text, size_t colon) {
+    if (start != std::string_view::npos && colon >= start && colon < end) return;
+    start = end = colon;
+    foreign.clear();
+    for (; end < text.size() && !isLineEnd(text[end]); ++end) {
+      if (!isTextByte(text[end])) foreign.push_back(end);
+    }
+  }
+};
+
+// A record reaches from its ':' to its line end, or to the end of its data where that runs on
+// beyond.
+bool recordIsText(std::string_view text, RecordLine& line, size_t colon, size_t dataEnd) {
+  line.cover(text, colon);
+  if (std::lower_bound(line.foreign.begin(), line.foreign.end(), colon) != line.foreign.end()) {
+    return false;
+  }
+  for (size_t i = line.end; i < dataEnd; ++i) {
     if (!isTextByte(text[i])) return false;
   }
   return true;
@@ -105,6 +129,7 @@ bool isHexDigit(char c) {
 }
 
 Model modelRead(std::string_view text) {
+  RecordLine line;
   Model model;
   size_t at = 0;
   // The reader reads no record once the image is full.
@@ -118,7 +143,7 @@ Model modelRead(std::string_view text) {
     const uint32_t type = fieldValue(text, at + 6, 2);
     at += 8;
     if (type >= 1 && type <= 5) {
-      model.foreign = model.foreign || !recordIsText(text, colon, at);
+      model.foreign = model.foreign || !recordIsText(text, line, colon, at);
       if (type == 1) return model;
       continue;
     }
@@ -131,7 +156,7 @@ Model modelRead(std::string_view text) {
     for (uint32_t i = 0; i < 2 * count && at < text.size(); ++i) {
       model.appendRecordDigit(text[at++]);
     }
-    model.foreign = model.foreign || !recordIsText(text, colon, at);
+    model.foreign = model.foreign || !recordIsText(text, line, colon, at);
     model.bytes += count;
   }
   return model;

@@ -51,8 +51,11 @@ for entry in "${targets[@]}"; do
   log="$logs/$target.log"
   echo "=== $target: ${seconds}s"
   status=0
+  # -close_fd_mask=2: the targets' own standard error goes nowhere (the file reader says "Error on
+  # open of file" for every input it refuses); libFuzzer, the sanitizers and the targets' checks
+  # still report to the log.
   "$build/fuzz/$target" "$work/$corpus" -max_len="$max_len" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=2 \
     -artifact_prefix="$artifacts/$target-" > "$log" 2>&1 || status=$?
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<< "$last")

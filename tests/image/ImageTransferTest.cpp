@@ -37,18 +37,19 @@ class StatusRecorder : public WindowSeam {
   std::vector<std::string> texts;
 };
 
-std::string hexByte(int32_t value) {
+// Formatted whole: GCC 12 at -O3 takes "?" + std::string for an overlapping memcpy
+// (-Werror=restrict, a false warning).
+std::string readCommand(int32_t address) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value) & 0xFFu);
+  std::snprintf(text, sizeof text, "?%02X", static_cast<unsigned>(address) & 0xFFu);
   return text;
 }
 
-std::string readCommand(int32_t address) {
-  return "?" + hexByte(address);
-}
-
 std::string writeCommand(int32_t address, uint8_t value) {
-  return "!" + hexByte(address) + "=" + hexByte(value);
+  char text[16];
+  std::snprintf(text, sizeof text, "!%02X=%02X", static_cast<unsigned>(address) & 0xFFu,
+                static_cast<unsigned>(value));
+  return text;
 }
 
 // Progress texts for addresses 0 to last, in order.

@@ -252,10 +252,13 @@ def walk(app, status, emulator_log, focus, announced, checked, notices, field_ch
     yield (lambda: text_of(field) == "1200", 5, "1200 typed into the Timeout field")
 
     # Serial > Send (Update): the third item of Serial; only the two bytes of Timeout go out.
+    # Each key waits for the menu or item the one before it opened.
     del notices[:]
-    item = reached("Send (Update)")
-    key("F10", "Right", "Down", "Down")
-    yield (item, 5, "Serial > Send (Update)")
+    for press, name in [("F10", "File"), ("Right", "Receive"), ("Down", "Send (All)"),
+                        ("Down", "Send (Update)")]:
+        item = reached(name)
+        key(press)
+        yield (item, 5, "%s to %r on the way to Serial > Send (Update)" % (press, name))
     key("Return")
     yield (status_is("Reset executed"), 20, "the send and the reset after it")
     both = "Sending to AVR successful! Reset executed"
