@@ -95,8 +95,6 @@ namespace {
 
 constexpr size_t HeaderDigits = 8;  // count, address, type
 constexpr int32_t EndOfFileType = 0x01;
-// CR, LF, and Ctrl-Z: the end-of-text mark that DOS tools append.
-constexpr std::string_view RecordLineEnds = "\r\n\x1A";
 
 // Extended segment/linear address and start address records: they carry no EEPROM data.
 bool isAddressRecord(int32_t type) {
@@ -110,14 +108,39 @@ bool isHexTextByte(char ch) {
   return (byte >= 0x20 && byte <= 0x7E) || ch == '\t' || ch == '\r' || ch == '\n';
 }
 
-// Whether the record whose ':' stands at colon, and whose data as its count gives it ends at
-// dataEnd, holds a foreign byte: up to its line end, or further where its data runs on.
-bool recordHoldsForeignByte(std::string_view text, size_t colon, size_t dataEnd) {
-  size_t end = text.find_first_of(RecordLineEnds, colon);
-  if (end == std::string_view::npos) end = text.size();
-  const std::string_view record = text.substr(colon, std::max(end, dataEnd) - colon);
-  return !std::all_of(record.begin(), record.end(), isHexTextByte);
+// CR, LF, and Ctrl-Z: the end-of-text mark that DOS tools append.
+bool isRecordLineEnd(char ch) {
+  return ch == '\r' || ch == '\n' || ch == '\x1A';
 }
+
+// Whether a record holds a foreign byte: from its ':' up to its line end, or further where its
+// data as its count gives it runs on. Records come in text order and a line end or a foreign
+// byte found for one record stands for every record before it, so each byte is looked at once
+// however many records share a line (a file of records with no line end took quadratic time).
+class ForeignByteScan {
+ public:
+  explicit ForeignByteScan(std::string_view text) : text(text) {}
+
+  bool inRecord(size_t colon, size_t dataEnd) {
+    if (lineEnd == Unknown || lineEnd < colon) lineEnd = nextWhere(colon, isRecordLineEnd);
+    if (foreign == Unknown || foreign < colon) foreign = nextWhere(colon, isForeignByte);
+    return foreign < std::max(lineEnd, dataEnd);
+  }
+
+ private:
+  static constexpr size_t Unknown = std::string_view::npos;
+  static bool isForeignByte(char ch) { return !isHexTextByte(ch); }
+
+  // The first position at or after from whose byte fits, or the text's end.
+  size_t nextWhere(size_t from, bool (*fits)(char)) const {
+    while (from < text.size() && !fits(text[from])) ++from;
+    return from;
+  }
+
+  std::string_view text;
+  size_t lineEnd = Unknown;  // the first line end at or after the last record's ':'
+  size_t foreign = Unknown;  // the first foreign byte at or after the last record's ':'
+};
 
 // Whether the 8 header characters at header are all hex digits. The parse values any character,
 // so without this /etc/passwd ("root:x:0:0:...") passes for a data record at address 0.
@@ -132,6 +155,7 @@ bool isHexHeader(const char* header) {
 std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordScan* scan) {
   std::string out;
   HexRecordScan found;
+  ForeignByteScan foreignScan(text);
   const size_t maxDigits = 2 * maxBytes;
   size_t pos = 0;
   while (out.size() < maxDigits) {
@@ -146,7 +170,7 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordSca
     const int32_t type = hexToInt(header + 6, 2);
     pos += HeaderDigits;
     if (type == EndOfFileType || isAddressRecord(type)) {
-      found.foreignByte |= recordHoldsForeignByte(text, colon, pos);
+      found.foreignByte |= foreignScan.inRecord(colon, pos);
       if (type == EndOfFileType) break;
       continue;
     }
@@ -158,8 +182,7 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordSca
     take -= take % 2;
     out.append(text.substr(pos, take));
     found.recordBytes += take / 2;
-    found.foreignByte |=
-        recordHoldsForeignByte(text, colon, std::min(pos + 2 * count, text.size()));
+    found.foreignByte |= foreignScan.inRecord(colon, std::min(pos + 2 * count, text.size()));
     pos += take;
   }
   if (scan != nullptr) *scan = found;
