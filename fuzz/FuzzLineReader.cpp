@@ -397,7 +397,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_port::reset();
   ControllerLink link;
-  FUZZ_CHECK(link.open("COM1") == 0);
+  // A path, not "COM1": a COM name would search the machine for its device on every input.
+  FUZZ_CHECK(link.open("/memory-port") == 0);
   Input input{data, size};
   bool lineFeedOwed = false;
   for (int i = 0; i < MaxSteps && !input.empty(); ++i) {
