@@ -103,12 +103,12 @@ TEST_F(HistoryCommandsTest, SendLeavesBeforeAndAfterRecordsThatTheListShows) {
   EXPECT_TRUE(sameBlock(kept[0].state.bytes, emulator.eeprom()));
   EXPECT_EQ(kept[0].info.written, (std::vector<int32_t>{1, 2}));
 
-  const CliRun list = runCli({"history"});
+  const CliRun list = runCli({"history", "--utc"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const std::string stamp0 = kept[0].name.stamp;
   const std::string time0 = stamp0.substr(0, 4) + "-" + stamp0.substr(4, 2) + "-" +
                             stamp0.substr(6, 2) + " " + stamp0.substr(9, 2) + ":" +
-                            stamp0.substr(11, 2) + ":" + stamp0.substr(13, 2);
+                            stamp0.substr(11, 2) + ":" + stamp0.substr(13, 2) + " UTC";
   const std::string expectedFirst =
       "   1  " + time0 + "  DB0XYZ     after-send   VERSION 2.3.1  1 parameter differs";
   EXPECT_NE(list.out.find(expectedFirst), std::string::npos) << list.out;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +95,10 @@ class HistoryStoreTest : public ::testing::Test {
 
 TEST_F(HistoryStoreTest, ReceiveBecomesAPrivateEepFileWithItsSideFile) {
   HistoryStore store(root());
+  // With no umask to take bits away, the modes are the program's own.
+  const mode_t umaskBefore = ::umask(0);
   const Kept kept = store.keep(boardRecord(), Noon);
+  ::umask(umaskBefore);
   ASSERT_EQ(kept.result, KeepResult::Written) << kept.error;
   const fs::path eep = dir / "history/DB0XYZ/20261224T165003Z-received.eep";
   EXPECT_EQ(kept.path, eep.string());
@@ -105,8 +109,10 @@ TEST_F(HistoryStoreTest, ReceiveBecomesAPrivateEepFileWithItsSideFile) {
   EXPECT_EQ(modeOf(dir / "history/DB0XYZ"), 0700u);
   EXPECT_EQ(modeOf(eep), 0600u);
   EXPECT_EQ(modeOf(dir / "history/DB0XYZ/20261224T165003Z-received.info"), 0600u);
-  EXPECT_EQ(fileNames("DB0XYZ"), (std::vector<std::string>{"20261224T165003Z-received.eep",
-                                                           "20261224T165003Z-received.info"}));
+  EXPECT_EQ(modeOf(dir / "history/DB0XYZ/index"), 0600u);
+  EXPECT_EQ(fileNames("DB0XYZ"),
+            (std::vector<std::string>{"20261224T165003Z-received.eep",
+                                      "20261224T165003Z-received.info", "index"}));
 }
 
 TEST_F(HistoryStoreTest, IdenticalRecordOnlyNotesItsTime) {
@@ -115,7 +121,7 @@ TEST_F(HistoryStoreTest, IdenticalRecordOnlyNotesItsTime) {
   const Kept again = store.keep(boardRecord(RecordKind::BeforeSend), Noon + 1h);
   EXPECT_EQ(again.result, KeepResult::Noted);
   EXPECT_EQ(again.path, (dir / "history/DB0XYZ/20261224T165003Z-received.eep").string());
-  EXPECT_EQ(fileNames("DB0XYZ").size(), 2u);
+  EXPECT_EQ(fileNames("DB0XYZ").size(), 3u);
   const std::vector<StoredRecord> records = store.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].info.seen, std::vector<std::string>{"20261224T175003Z before-send COM1"});
@@ -143,8 +149,8 @@ TEST_F(HistoryStoreTest, RecordsOfOneSecondGetCountersInTheOrderTheyCame) {
   third.state.bytes[1] = 2;
   ASSERT_EQ(store.keep(first, Noon).result, KeepResult::Written);
   ASSERT_EQ(store.keep(second, Noon).result, KeepResult::Written);
-  // Another program has just taken the next name and not yet written to it.
-  std::ofstream(dir / "history/DB0XYZ/20261224T165003Z-received-3.eep").close();
+  // Another program has just taken the next name (its side file) and not yet written to it.
+  std::ofstream(dir / "history/DB0XYZ/20261224T165003Z-received-3.info").close();
   const Kept kept = store.keep(third, Noon);
   ASSERT_EQ(kept.result, KeepResult::Written);
   EXPECT_EQ(fs::path(kept.path).filename(), "20261224T165003Z-received-4.eep");
@@ -152,9 +158,9 @@ TEST_F(HistoryStoreTest, RecordsOfOneSecondGetCountersInTheOrderTheyCame) {
   for (const StoredRecord& record : store.records()) {
     order.push_back(fs::path(record.path).filename().string());
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"20261224T165003Z-received-4.eep",
-                                             "20261224T165003Z-after-send-2.eep",
-                                             "20261224T165003Z-before-send.eep"}));
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "20261224T165003Z-received-4.eep", "20261224T165003Z-received-3.info",
+                       "20261224T165003Z-after-send-2.eep", "20261224T165003Z-before-send.eep"}));
 }
 
 TEST_F(HistoryStoreTest, WritersAtOnceKeepEveryRecord) {
@@ -179,33 +185,111 @@ TEST_F(HistoryStoreTest, WritersAtOnceKeepEveryRecord) {
   }
 }
 
-TEST_F(HistoryStoreTest, IncompleteRecordHoldsOnlyTheKnownBytes) {
+TEST_F(HistoryStoreTest, IncompleteRecordLivesInItsSideFileAlone) {
   NewRecord record = boardRecord(RecordKind::AfterSend);
   for (uint8_t& known : record.state.known) known = 0;
   record.state.bytes[5] = 0x3C;
   record.state.known[5] = 1;
   record.state.known[6] = 1;
-  record.state.bytes[0x0F] = 0x11;  // a run that ends at a row's end
-  record.state.known[0x0F] = 1;
   record.state.bytes[0x10] = 0x22;
   record.state.known[0x10] = 1;
-  record.written = {5, 6, 0x0F, 0x10};
+  record.written = {5, 6, 0x10};
+  record.callSign = "";
   HistoryStore store(root());
+  const mode_t umaskBefore = ::umask(0);
   const Kept kept = store.keep(record, Noon);
-  ASSERT_EQ(kept.result, KeepResult::Written);
+  ::umask(umaskBefore);
+  ASSERT_EQ(kept.result, KeepResult::Written) << kept.error;
+  // No .eep: nothing that a program opens as a configuration.
+  EXPECT_EQ(fileNames("unnamed"),
+            (std::vector<std::string>{"20261224T165003Z-after-send.info", "index"}));
+  EXPECT_EQ(kept.path, (dir / "history/unnamed/20261224T165003Z-after-send.info").string());
+  EXPECT_EQ(modeOf(kept.path), 0600u);
   EXPECT_EQ(readText(kept.path),
-            ":020005003C00BD\r\n:01000F0011DF\r\n:0100100022CD\r\n:00000001FF\r\n");
+            "kind: after-send\ntime: 20261224T165003Z\nversion: VERSION 2.3.1\nport: COM1\n"
+            "written: 05 06 10\nbytes: 3: 05=3C 06=00 10=22\n");
   StoredRecord back;
   ASSERT_TRUE(HistoryStore::load(kept.path, back));
+  EXPECT_EQ(back.condition, RecordCondition::Partial);
   EXPECT_TRUE(back.state.sameAs(record.state));
-  EXPECT_FALSE(back.state.complete());
   EXPECT_EQ(back.info.written, record.written);
-  EXPECT_EQ(back.board, "DB0XYZ");
-  // Without its side file the record still knows which bytes it holds.
-  fs::remove(sideFilePath(kept.path));
-  StoredRecord bare;
-  ASSERT_TRUE(HistoryStore::load(kept.path, bare));
-  EXPECT_TRUE(bare.state.sameAs(record.state));
+  EXPECT_EQ(back.board, "unnamed");
+}
+
+// What a record's files may hold, and how it is listed.
+struct ConditionCase {
+  const char* what;
+  const char* eep;   // nullptr: no .eep
+  const char* info;  // nullptr: no side file
+  RecordCondition condition;
+};
+
+TEST_F(HistoryStoreTest, ARecordCutShortOrUnreadableIsDamagedNeverPartial) {
+  const std::string whole = BoardFile;
+  const std::string cut = whole.substr(0, whole.size() - 30);
+  const std::string noEnd = whole.substr(0, whole.size() - 13);
+  std::string flipped = whole;
+  flipped[12] = '1';  // a digit of the first record: its checksum no longer holds
+  const std::string legacy = ":020005003C00BD\r\n:00000001FF\r\n";
+  const std::string sideFile = "kind: received\nversion: VERSION 2.3.1\n";
+  const ConditionCase cases[] = {
+      {"whole", whole.c_str(), sideFile.c_str(), RecordCondition::Whole},
+      {"whole, side file lost", whole.c_str(), nullptr, RecordCondition::Whole},
+      {"cut short in a line", cut.c_str(), sideFile.c_str(), RecordCondition::Damaged},
+      {"cut short before the end record", noEnd.c_str(), sideFile.c_str(),
+       RecordCondition::Damaged},
+      {"a digit changed", flipped.c_str(), sideFile.c_str(), RecordCondition::Damaged},
+      {"empty", "", sideFile.c_str(), RecordCondition::Damaged},
+      {"no EEPROM file", "kind: received\n", sideFile.c_str(), RecordCondition::Damaged},
+      {"bytes in the side file", nullptr, "kind: after-send\nbytes: 2: 05=3C 06=00\n",
+       RecordCondition::Partial},
+      {"bytes cut short", nullptr, "kind: after-send\nbytes: 2: 05=3C\n", RecordCondition::Damaged},
+      {"bytes outside the block", nullptr, "kind: after-send\nbytes: 1: 34=00\n",
+       RecordCondition::Damaged},
+      {"a side file alone", nullptr, sideFile.c_str(), RecordCondition::Damaged},
+      {"an earlier program's record of the bytes written", legacy.c_str(),
+       "kind: after-send\nwritten: 05 06\n", RecordCondition::Partial},
+      {"some bytes in a .eep, not the ones written", legacy.c_str(),
+       "kind: after-send\nwritten: 05\n", RecordCondition::Damaged},
+  };
+  for (const ConditionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path board = dir / "history" / "DB0XYZ";
+    fs::remove_all(board);
+    fs::create_directories(board);
+    const std::string kind =
+        c.info != nullptr && std::string(c.info).find("after") != std::string::npos ? "after-send"
+                                                                                    : "received";
+    const fs::path stem = board / ("20261224T165003Z-" + kind);
+    if (c.eep != nullptr) std::ofstream(stem.string() + ".eep", std::ios::binary) << c.eep;
+    if (c.info != nullptr) std::ofstream(stem.string() + ".info", std::ios::binary) << c.info;
+    const std::vector<StoredRecord> found = HistoryStore(root()).records();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].condition, c.condition) << found[0].damage;
+    EXPECT_EQ(found[0].condition == RecordCondition::Damaged, !found[0].damage.empty());
+  }
+}
+
+TEST_F(HistoryStoreTest, PruningNeverRemovesTheOnlyCopyOfAConfiguration) {
+  // X 800 days ago, then 50 sends alternating between Y and Z, the last a year and a half ago;
+  // then today's W. Y and Z are repeats: of them only the newest 49 with W stay (50 of the
+  // firmware) and the first, older than a year, goes. X, however old, is the only X.
+  HistoryStore store(root());
+  auto withByte = [](uint8_t value) {
+    NewRecord record = boardRecord(RecordKind::AfterSend);
+    record.state.bytes[0x30] = value;
+    return record;
+  };
+  const HistoryClock::time_point start = Noon - days{800};
+  ASSERT_EQ(store.keep(withByte('X'), start).result, KeepResult::Written);
+  for (int32_t i = 0; i < 50; ++i) {
+    const Kept kept = store.keep(withByte(i % 2 == 0 ? 'Y' : 'Z'), start + days{200} + hours{i});
+    ASSERT_EQ(kept.result, KeepResult::Written) << i;
+  }
+  ASSERT_EQ(store.keep(withByte('W'), Noon).result, KeepResult::Written);
+  std::map<char, int32_t> left;
+  for (const StoredRecord& record : store.records()) ++left[record.state.bytes[0x30]];
+  EXPECT_EQ(left, (std::map<char, int32_t>{{'W', 1}, {'X', 1}, {'Y', 24}, {'Z', 25}}));
 }
 
 struct PruneCase {
@@ -213,22 +297,26 @@ struct PruneCase {
   int32_t count;          // records found before the new one, oldest first
   int32_t daysApart;      // between two of them
   int32_t daysBeforeNow;  // the newest of them
+  int32_t contents;       // how many configurations they alternate between
   size_t left;            // records left after the new one
 };
 
-TEST_F(HistoryStoreTest, PruningKeepsTheLastYearAndAtLeastFiftyOfTheBoard) {
+TEST_F(HistoryStoreTest, PruningRemovesRepeatsOlderThanAYearBeyondFiftyOfTheBoard) {
   const PruneCase cases[] = {
-      {"all within the year", 60, 1, 1, 61},
-      {"one every 10 days: the newest 50", 60, 10, 0, 50},
-      {"all two years old: the newest 50 with the new one", 60, 1, 730, 50},
-      {"fewer than 50, however old", 20, 100, 3000, 21},
+      {"all within the year", 60, 1, 1, 2, 61},
+      {"one every 10 days: the newest 50", 60, 10, 0, 2, 50},
+      {"all two years old: the newest 50 with the new one", 60, 1, 730, 2, 50},
+      {"fewer than 50, however old", 20, 100, 3000, 2, 21},
+      {"all two years old, each its own: every one stays", 60, 1, 730, 60, 61},
   };
   for (const PruneCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = (dir / c.what).string();
+    auto ageOf = [&c](int32_t i) {
+      return days{c.daysBeforeNow + (c.count - 1 - i) * c.daysApart};
+    };
     for (int32_t i = 0; i < c.count; ++i) {
-      const auto age = days{c.daysBeforeNow + (c.count - 1 - i) * c.daysApart};
-      plantRecord(folder, Noon - age, static_cast<uint8_t>(i));
+      plantRecord(folder, Noon - ageOf(i), static_cast<uint8_t>(i % c.contents));
     }
     HistoryStore store(folder);
     NewRecord last = boardRecord();
@@ -238,17 +326,19 @@ TEST_F(HistoryStoreTest, PruningKeepsTheLastYearAndAtLeastFiftyOfTheBoard) {
     ASSERT_EQ(left.size(), c.left);
     EXPECT_EQ(left.front().state.bytes[0], 0xFF);  // the newest stays
     // What goes is the oldest.
-    EXPECT_EQ(left.back().state.bytes[0], static_cast<uint8_t>(c.count + 1 - c.left));
+    const int32_t oldestLeft = c.count + 1 - static_cast<int32_t>(c.left);
+    EXPECT_EQ(left.back().name.stamp, timeStamp(Noon - ageOf(oldestLeft)));
   }
 }
 
 TEST_F(HistoryStoreTest, OnlyANewRecordPrunesAndARecordSeenLatelyStays) {
+  // 55 records of two configurations, 800 to 746 days old.
   for (int32_t i = 0; i < 55; ++i) {
-    plantRecord(root(), Noon - days{800} + days{i}, static_cast<uint8_t>(i));
+    plantRecord(root(), Noon - days{800} + days{i}, static_cast<uint8_t>(i % 2));
   }
   HistoryStore store(root());
   NewRecord repeat = boardRecord();
-  repeat.state.bytes[0] = 54;
+  repeat.state.bytes[0] = 0;  // the newest one's
   EXPECT_EQ(store.keep(repeat, Noon).result, KeepResult::Noted);
   EXPECT_EQ(store.records().size(), 55u);
   // Old by its name but seen again today: it stays, beside the newest 50.
@@ -259,14 +349,15 @@ TEST_F(HistoryStoreTest, OnlyANewRecordPrunesAndARecordSeenLatelyStays) {
   ASSERT_EQ(store.keep(fresh, Noon).result, KeepResult::Written);
   const std::vector<StoredRecord> left = store.records();
   ASSERT_EQ(left.size(), 51u);
-  EXPECT_EQ(left.back().state.bytes[0], 0);
-  EXPECT_EQ(left[left.size() - 2].state.bytes[0], 6);
+  EXPECT_EQ(left.back().name.stamp, "20241015T165003Z");
+  EXPECT_EQ(left[left.size() - 2].name.stamp, timeStamp(Noon - days{800} + days{6}));
 }
 
 TEST_F(HistoryStoreTest, PruningKeepsFiftyOfEachFirmwareOfTheBoard) {
-  // Two years ago: 60 records of the old firmware, then 60 of the new one.
+  // Two years ago: 60 records of the old firmware, then 60 of the new one, of two
+  // configurations.
   for (int32_t i = 0; i < 120; ++i) {
-    plantRecord(root(), Noon - days{900} + days{i}, static_cast<uint8_t>(i),
+    plantRecord(root(), Noon - days{900} + days{i}, static_cast<uint8_t>(i % 2),
                 i < 60 ? "VERSION 2.2.0" : "VERSION 2.3.1");
   }
   NewRecord last = boardRecord();
