@@ -224,7 +224,9 @@ bool parseTimeStamp(std::string_view text, HistoryClock::time_point& time) {
   const int32_t h = digitsValue(text.substr(9, 2));
   const int32_t mi = digitsValue(text.substr(11, 2));
   const int32_t s = digitsValue(text.substr(13, 2));
-  if (y < 0 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60) {
+  // The clock's nanoseconds reach from 1678 to 2262: a year outside cannot be a record's.
+  if (y < 1970 || y > 2200 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+      s > 60) {
     return false;
   }
   const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},

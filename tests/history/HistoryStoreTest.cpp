@@ -396,4 +396,134 @@ TEST_F(HistoryStoreTest, ReadOnlyFolderIsRefusedAndLeftAsItWas) {
   EXPECT_EXIT(exitWithReadOnlyResult(folder), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(HistoryStoreTest, WhatIsNoRegularFileIsPassedOverAndNamedOnce) {
+  HistoryStore store(root());
+  ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
+  const fs::path board = dir / "history" / "DB0XYZ";
+  const fs::path elsewhere = dir / "elsewhere.eep";
+  std::ofstream(elsewhere, std::ios::binary) << BoardFile;
+  // Record names taken by a FIFO, a link to a good record and a folder; a FIFO at a side file's
+  // name beside a good .eep; a file that is no record; a board folder that is a link.
+  ASSERT_EQ(::mkfifo((board / "20261224T160000Z-received.eep").c_str(), 0600), 0);
+  fs::create_symlink(elsewhere, board / "20261224T160001Z-received.eep");
+  fs::create_directory(board / "20261224T160002Z-received.eep");
+  std::ofstream(board / "20261224T160003Z-received.eep", std::ios::binary) << BoardFile;
+  ASSERT_EQ(::mkfifo((board / "20261224T160003Z-received.info").c_str(), 0600), 0);
+  std::ofstream(board / "notes.txt") << "mine";
+  fs::create_directory_symlink(board, dir / "history" / "DL0ABC");
+  // The next names the store would take, FIFOs too: it must neither wait nor write there.
+  for (const char* name : {"20261224T165004Z-received.eep", "20261224T165004Z-received.info",
+                           "20261224T165004Z-received-2.info"}) {
+    ASSERT_EQ(::mkfifo((board / name).c_str(), 0600), 0);
+  }
+
+  const std::vector<StoredRecord> found = store.records();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].path, (board / "20261224T160003Z-received.eep").string());
+  EXPECT_TRUE(found[1].whole());
+  const std::vector<std::string> skipped = store.takeSkipped();
+  const std::vector<std::string> passed = {"20261224T160000Z-received.eep",
+                                           "20261224T160001Z-received.eep",
+                                           "20261224T160002Z-received.eep",
+                                           "20261224T160003Z-received.info",
+                                           "notes.txt",
+                                           "20261224T165004Z-received.eep",
+                                           "20261224T165004Z-received.info",
+                                           "20261224T165004Z-received-2.info"};
+  for (const std::string& name : passed) {
+    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(),
+                            [&](const std::string& line) {
+                              return line.starts_with((board / name).string() + ": ");
+                            }),
+              1)
+        << name;
+  }
+  EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(),
+                          [&](const std::string& line) {
+                            return line.starts_with((dir / "history" / "DL0ABC").string() + ": ");
+                          }),
+            1);
+  // Named once: a second look says nothing new.
+  store.records();
+  EXPECT_TRUE(store.takeSkipped().empty());
+
+  NewRecord next = boardRecord();
+  next.state.bytes[3] = 3;
+  const Kept kept = store.keep(next, Noon + 1s);
+  ASSERT_EQ(kept.result, KeepResult::Written) << kept.error;
+  EXPECT_EQ(fs::path(kept.path).filename(), "20261224T165004Z-received-3.eep");
+  // Through the link nothing is written: the board's folder is no folder of its own.
+  NewRecord linked = boardRecord();
+  linked.callSign = "DL0ABC";
+  EXPECT_EQ(store.keep(linked, Noon).result, KeepResult::Failed);
+}
+
+TEST_F(HistoryStoreTest, ARecordDatedInTheFutureIsNeverTheNewest) {
+  HistoryStore store(root());
+  ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
+  NewRecord other = boardRecord();
+  other.state.bytes[3] = 3;
+  const HistoryClock::time_point ahead = Noon + days{2};
+  ASSERT_EQ(store.keep(other, ahead).result, KeepResult::Written);
+  // Read again today: the same as today's record, noted there, though a later one exists.
+  const Kept again = store.keep(boardRecord(), Noon + 1h);
+  EXPECT_EQ(again.result, KeepResult::Noted);
+  EXPECT_EQ(fs::path(again.path).filename(), "20261224T165003Z-received.eep");
+  const std::vector<StoredRecord> found = store.records("", Noon + 2h);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name.stamp, "20261224T165003Z");
+  EXPECT_EQ(found[1].name.stamp, "20261226T165003Z");
+  // Less than a day ahead is a clock's slack, not the future.
+  EXPECT_FALSE(datedInFuture(found[1].name, ahead - 23h));
+  EXPECT_TRUE(datedInFuture(found[1].name, ahead - 25h));
+}
+
+struct IndexDamage {
+  const char* what;
+  std::string text;  // "" removes it
+};
+
+TEST_F(HistoryStoreTest, TheIndexIsMadeAgainWhenMissingOrDamaged) {
+  const fs::path index = dir / "history" / "DB0XYZ" / "index";
+  const IndexDamage damages[] = {
+      {"removed", ""},
+      {"cut short", "quorvane board index 1\n20261224T165003Z-received 0123"},
+      {"not an index", "hello\n"},
+      {"naming a record that is gone",
+       "quorvane board index 1\n20200101T000000Z-received 0123456789abcdef 20200101T000000Z "
+       "VERSION 2.3.1\nend 1\n"},
+  };
+  for (const IndexDamage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    fs::remove_all(dir / "history");
+    HistoryStore store(root());
+    // Two records of one content and one of another.
+    NewRecord first = boardRecord();
+    NewRecord second = boardRecord();
+    second.state.bytes[3] = 3;
+    ASSERT_EQ(store.keep(first, Noon).result, KeepResult::Written);
+    ASSERT_EQ(store.keep(second, Noon + 1min).result, KeepResult::Written);
+    if (damage.text.empty()) {
+      fs::remove(index);
+    } else {
+      std::ofstream(index, std::ios::binary | std::ios::trunc) << damage.text;
+    }
+    // The board's newest is still found by its content.
+    EXPECT_EQ(store.keep(second, Noon + 2min).result, KeepResult::Noted);
+    ASSERT_EQ(store.keep(first, Noon + 3min).result, KeepResult::Written);
+    std::vector<IndexEntry> entries;
+    ASSERT_TRUE(parseIndex(readText(index), entries));
+    ASSERT_EQ(entries.size(), 3u);
+    std::map<std::string, IndexEntry> byStem;
+    for (const IndexEntry& entry : entries) byStem[entry.stem] = entry;
+    const IndexEntry& a = byStem["20261224T165003Z-received"];
+    const IndexEntry& b = byStem["20261224T165103Z-received"];
+    const IndexEntry& c = byStem["20261224T165303Z-received"];
+    EXPECT_EQ(a.hash, c.hash);
+    EXPECT_NE(a.hash, b.hash);
+    EXPECT_EQ(b.lastSeen, "20261224T165203Z");
+    EXPECT_EQ(a.version, "VERSION 2.3.1");
+  }
+}
+
 }  // namespace
