@@ -148,7 +148,8 @@ FileRead readHistoryFile(const std::string& path, size_t limit, std::string& tex
     result = FileRead::TooLarge;
   }
   size_t got = 0;
-  if (result == FileRead::Read) text.resize(limit + 1);
+  // As large as the file says, and one more byte to see it grow.
+  if (result == FileRead::Read) text.resize(static_cast<size_t>(info.st_size) + 1);
   while (result == FileRead::Read && got < text.size()) {
     const ssize_t count = ::read(fd, text.data() + got, text.size() - got);
     if (count < 0 && errno == EINTR) continue;

@@ -143,7 +143,7 @@ FileRead readHistoryFile(const std::string& path, size_t limit, std::string& tex
     result = FileRead::TooLarge;
   }
   size_t got = 0;
-  if (result == FileRead::Read) text.resize(limit + 1);
+  if (result == FileRead::Read) text.resize(static_cast<size_t>(size.QuadPart) + 1);
   while (result == FileRead::Read && got < text.size()) {
     DWORD count = 0;
     if (!ReadFile(file, text.data() + got, static_cast<DWORD>(text.size() - got), &count,

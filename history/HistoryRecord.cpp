@@ -35,7 +35,8 @@ void appendEscaped(std::string& out, unsigned char ch) {
 int32_t digitsValue(std::string_view text) {
   int32_t value = 0;
   for (char ch : text) {
-    if (ch < '0' || ch > '9') return -1;
+    // Nine digits at most: no record's number or count comes near.
+    if (ch < '0' || ch > '9' || value > 99'999'999) return -1;
     value = value * 10 + (ch - '0');
   }
   return value;

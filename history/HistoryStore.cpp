@@ -140,8 +140,9 @@ std::vector<RecordEntry> HistoryStore::boardEntries(const std::string& board) co
       skip(it->path().string(), "not a record of the board history, skipped");
       continue;
     }
+    // The type as the folder's listing gives it: no stat of its own, no link followed.
     std::error_code typeError;
-    if (!fs::is_regular_file(it->symlink_status(typeError))) {
+    if (it->is_symlink(typeError) || !it->is_regular_file(typeError)) {
       skip(it->path().string(), "not a regular file, skipped");
       if (eep) passed.insert(stem);
       continue;
@@ -170,7 +171,7 @@ std::vector<RecordEntry> HistoryStore::entries(HistoryClock::time_point now,
        it.increment(error)) {
     const std::string board = it->path().filename().string();
     std::error_code typeError;
-    if (!fs::is_directory(it->symlink_status(typeError))) {
+    if (it->is_symlink(typeError) || !it->is_directory(typeError)) {
       skip(it->path().string(), "not a board folder, skipped");
       continue;
     }
@@ -295,14 +296,19 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   const std::vector<RecordEntry> earlier = boardEntries(board);
   bool indexChanged = false;
   std::vector<IndexEntry> index = boardIndex(folder, earlier, indexChanged);
-  std::unordered_map<std::string, size_t> indexed;
-  for (size_t i = 0; i < index.size(); ++i) indexed.emplace(index[i].stem, i);
-
   // The board's newest record; one not yet written, damaged or dated in the future is passed.
+  // The index holds the records in the folder's order, those that say what they hold.
   StoredRecord previous;
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
-    if (datedInFuture(it->name, now) || !indexed.contains(stemOf(it->name))) continue;
-    if (load(*it, previous) && previous.condition != RecordCondition::Damaged) break;
+  size_t previousAt = index.size();
+  auto indexed = index.rbegin();
+  for (auto it = earlier.rbegin(); it != earlier.rend() && indexed != index.rend(); ++it) {
+    if (indexed->stem != stemOf(it->name)) continue;
+    ++indexed;
+    if (datedInFuture(it->name, now)) continue;
+    if (load(*it, previous) && previous.condition != RecordCondition::Damaged) {
+      previousAt = static_cast<size_t>(index.rend() - indexed);
+      break;
+    }
     previous.path.clear();
   }
   const bool whole = record.state.complete();
@@ -318,8 +324,8 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
         createPrivateFile(side, error, line) != CreateResult::Created) {
       return failed(error);
     }
-    if (const auto it = indexed.find(stemOf(previous.name)); it != indexed.end()) {
-      index[it->second].lastSeen = std::max(index[it->second].lastSeen, stamp);
+    if (previousAt < index.size()) {
+      index[previousAt].lastSeen = std::max(index[previousAt].lastSeen, stamp);
       replacePrivateFile(joined(folder, IndexFileName), formatIndex(index), error);
     }
     keptPaths[record.id] = previous.path;
@@ -386,6 +392,12 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& folder,
                          HistoryClock::time_point now) const {
   if (static_cast<int32_t>(index.size()) <= KeptPerBoard) return;
+  // Only a record last seen over a year ago can go; stamps sort as their times do.
+  const std::string cutoff = timeStamp(now - KeptAge);
+  if (std::none_of(index.begin(), index.end(),
+                   [&cutoff](const IndexEntry& entry) { return entry.lastSeen < cutoff; })) {
+    return;
+  }
   std::vector<size_t> order(index.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::vector<RecordName> names(index.size());
