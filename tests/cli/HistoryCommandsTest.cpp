@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -444,6 +445,95 @@ TEST_F(HistoryCommandsTest, ASendWithAReadOnlyHistoryWarnsOnce) {
   fs::create_directories(history());
   EXPECT_EXIT(exitWithSendIntoReadOnlyHistory(history(), port, changed),
               ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(HistoryCommandsTest, RestoreTakesItsOptionsAndRefusesADamagedRecord) {
+  const auto original = emulator.eeprom();
+  ASSERT_EQ(runCli({"receive", "--port", port, "-o", file("board.eep")}).exitCode, 0);
+  const std::string name = fs::path(records()[0].path).filename().string();
+  auto other = original;
+  other[1] = 0x11;
+  other[2] = 0x22;
+  other[40] = 0x5A;
+  struct RestoreCase {
+    std::vector<std::string> options;
+    std::string out;
+  };
+  const RestoreCase cases[] = {
+      {{}, "Sending to AVR successful!\nReset executed\nBytes written: 3\n"},
+      {{"--verify"},
+       "Sending to AVR successful!\nReset executed\nBytes written: 3\n"
+       "Verify successful: the board holds every byte of the file\n"},
+      // Every byte, the board not read first: no count of bytes written.
+      {{"--all"}, "Sending to AVR successful!\nReset executed\n"},
+      {{"--all", "--verify"},
+       "Sending to AVR successful!\nReset executed\n"
+       "Verify successful: the board holds every byte of the file\n"},
+  };
+  for (const RestoreCase& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no option" : c.options.back());
+    emulator.setEeprom(other);
+    emulator.clearLog();
+    std::vector<std::string> arguments = {"history", "restore", name, "--port", port};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(sameBlock(emulator.eeprom().data(), original));
+    // --all writes all 52 bytes; otherwise only the three that differ.
+    const std::vector<std::string> log = emulator.commandLog();
+    const auto writes = std::count_if(
+        log.begin(), log.end(), [](const std::string& line) { return line.starts_with("!"); });
+    const bool all = std::find(c.options.begin(), c.options.end(), "--all") != c.options.end();
+    EXPECT_EQ(writes, all ? 52 : 3);
+  }
+  // Without --port there is no restore; a record that is damaged is refused, the board left.
+  EXPECT_EQ(runCli({"history", "restore", name}).exitCode, 2);
+  std::string text = fileText(records()[0].path);
+  fs::resize_file(records()[0].path, text.size() / 2);
+  emulator.setEeprom(other);
+  const CliRun damaged = runCli({"history", "restore", "1", "--port", port});
+  EXPECT_EQ(damaged.exitCode, 3);
+  EXPECT_EQ(damaged.err, "Record 1 is damaged: its .eep is cut short or no EEPROM file\n");
+  EXPECT_TRUE(sameBlock(emulator.eeprom().data(), other));
+}
+
+TEST_F(HistoryCommandsTest, TheRecordBeforeIsTheSameBoardsNewestReadableOne) {
+  HistoryStore store(history());
+  const HistoryClock::time_point noon =
+      std::chrono::sys_days{std::chrono::year{2026} / std::chrono::December / 24} +
+      std::chrono::hours{12};
+  auto board = [](const char* callSign, uint8_t timeoutLow) {
+    NewRecord record;
+    std::fill(record.state.known, record.state.known + ImageSize, 1);
+    std::memcpy(record.state.bytes + CallSignOffset, callSign, std::strlen(callSign));
+    record.state.bytes[1] = timeoutLow;
+    record.callSign = callSign;
+    record.version = "VERSION 2.3.1";
+    return record;
+  };
+  // DB0XYZ, then another board, then a record of DB0XYZ that is damaged, then DB0XYZ again
+  // with its timeout changed from 100 to 200.
+  ASSERT_EQ(store.keep(board("DB0XYZ", 100), noon).result, KeepResult::Written);
+  ASSERT_EQ(store.keep(board("DL0ABC", 50), noon + std::chrono::minutes{1}).result,
+            KeepResult::Written);
+  const Kept broken = store.keep(board("DB0XYZ", 150), noon + std::chrono::minutes{2});
+  ASSERT_EQ(broken.result, KeepResult::Written);
+  fs::resize_file(broken.path, 40);
+  ASSERT_EQ(store.keep(board("DB0XYZ", 200), noon + std::chrono::minutes{3}).result,
+            KeepResult::Written);
+  const CliRun list = runCli({"history", "--utc"});
+  const std::vector<std::string> lines = linesOf(list.out);
+  ASSERT_EQ(lines.size(), 5u) << list.out;
+  EXPECT_TRUE(lines[1].ends_with("  1 parameter differs")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("  damaged: its .eep is cut short or no EEPROM file")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with("  first record of the board")) << lines[3];
+  EXPECT_TRUE(lines[4].ends_with("  first record of the board")) << lines[4];
+  const CliRun diff = runCli({"history", "diff", "1"});
+  EXPECT_EQ(diff.exitCode, 1);
+  EXPECT_EQ(diff.out, "Timeout (1/10 s)                         100 -> 200 (1/10) s\n");
+  EXPECT_EQ(runCli({"history", "diff", "3"}).exitCode, 2);
+  EXPECT_EQ(runCli({"history", "diff", "2"}).exitCode, 3);
 }
 
 }  // namespace

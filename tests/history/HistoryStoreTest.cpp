@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -523,6 +525,47 @@ TEST_F(HistoryStoreTest, TheIndexIsMadeAgainWhenMissingOrDamaged) {
     EXPECT_NE(a.hash, b.hash);
     EXPECT_EQ(b.lastSeen, "20261224T165203Z");
     EXPECT_EQ(a.version, "VERSION 2.3.1");
+  }
+}
+
+// In a child, with files limited to limitBytes: exits 0 when keeping record fails with a reason
+// and leaves nothing in the board's folder, neither a record's file nor a temporary.
+[[noreturn]] void exitWithHalfWrittenRecord(const std::string& folder, const NewRecord& record,
+                                            unsigned long limitBytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
+  const rlimit limited{static_cast<rlim_t>(limitBytes), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) std::_Exit(2);
+  const Kept kept = HistoryStore(folder).keep(record, Noon);
+  const fs::path board = fs::path(folder) / boardFolderName(record.callSign);
+  const bool empty = !fs::exists(board) || fs::is_empty(board);
+  std::_Exit(kept.result == KeepResult::Failed && !kept.error.empty() && empty ? 0 : 1);
+}
+
+TEST_F(HistoryStoreTest, ARecordWhoseWriteFailsHalfWayLeavesNothing) {
+  // The .eep is 169 bytes; a port name of 300 makes the side file the larger one.
+  NewRecord whole = boardRecord();
+  whole.port = std::string(300, 'p');
+  NewRecord partial = boardRecord(RecordKind::AfterSend);
+  std::fill(partial.state.known, partial.state.known + ImageSize, 0);
+  partial.state.known[5] = 1;
+  partial.written = {5};
+  partial.port = whole.port;
+  const struct {
+    const char* what;
+    const NewRecord& record;
+    unsigned long limit;
+  } cases[] = {
+      {"the .eep cannot be written", whole, 100},
+      {"the .eep is written, its side file cannot be", whole, 250},
+      {"a partial record's side file cannot be written", partial, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "history");
+    EXPECT_EXIT(exitWithHalfWrittenRecord(root(), c.record, c.limit), ::testing::ExitedWithCode(0),
+                "");
   }
 }
 
