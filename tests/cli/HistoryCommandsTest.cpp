@@ -322,6 +322,10 @@ TEST_F(HistoryCommandsTest, TheListAndDiffCountAPartialRecordAlike) {
   const CliRun diff = runCli({"history", "diff", "1"});
   EXPECT_EQ(diff.exitCode, 1);
   EXPECT_EQ(diff.out, "Timeout (1/10 s)                         1800 -> 1200 (1/10) s\n");
+  // The partial record on the left: what it does not know counts as equal there too.
+  const CliRun against = runCli({"history", "diff", "1", "2"});
+  EXPECT_EQ(against.exitCode, 1);
+  EXPECT_EQ(against.out, "Timeout (1/10 s)                         1200 -> 1800 (1/10) s\n");
 }
 
 TEST_F(HistoryCommandsTest, AfterACallSignChangeDiffComparesWithWhatTheSendRead) {
