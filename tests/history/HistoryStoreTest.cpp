@@ -448,6 +448,9 @@ TEST_F(HistoryStoreTest, WhatIsNoRegularFileIsPassedOverAndNamedOnce) {
   // Named once: a second look says nothing new.
   store.records();
   EXPECT_TRUE(store.takeSkipped().empty());
+  // Named by its path, a link is not read through either.
+  StoredRecord viaLink;
+  EXPECT_FALSE(store.loadPath((board / "20261224T160001Z-received.eep").string(), viaLink));
 
   NewRecord next = boardRecord();
   next.state.bytes[3] = 3;
