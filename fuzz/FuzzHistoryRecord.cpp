@@ -85,9 +85,12 @@ void checkSideFile(std::string_view text) {
 
 void checkIndex(std::string_view text) {
   std::vector<IndexEntry> entries;
-  if (!parseIndex(text, entries)) return;
+  uint64_t folderTime = 0;
+  if (!parseIndex(text, entries, folderTime)) return;
   std::vector<IndexEntry> back;
-  FUZZ_CHECK(parseIndex(formatIndex(entries), back));
+  uint64_t timeBack = 0;
+  FUZZ_CHECK(parseIndex(formatIndex(entries, folderTime), back, timeBack));
+  FUZZ_CHECK(timeBack == folderTime);
   FUZZ_CHECK(back.size() == entries.size());
   for (size_t i = 0; i < back.size(); ++i) {
     FUZZ_CHECK(back[i].stem == entries[i].stem && back[i].hash == entries[i].hash);

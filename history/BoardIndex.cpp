@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/BoardIndex.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 
 #include "history/HistoryRecord.h"
@@ -45,9 +47,15 @@ bool parseLine(std::string_view line, IndexEntry& entry) {
 
 }  // namespace
 
-std::string formatIndex(const std::vector<IndexEntry>& entries) {
+std::string folderTimeText(uint64_t folderTime) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%020" PRIu64, folderTime);
+  return text;
+}
+
+std::string formatIndex(const std::vector<IndexEntry>& entries, uint64_t folderTime) {
   std::string text(Header);
-  text += '\n';
+  text += "\nfolder " + folderTimeText(folderTime) + "\n";
   char hash[20];
   for (const IndexEntry& entry : entries) {
     std::snprintf(hash, sizeof hash, "%016" PRIx64, entry.hash);
@@ -58,10 +66,21 @@ std::string formatIndex(const std::vector<IndexEntry>& entries) {
   return text;
 }
 
-bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries) {
+bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries, uint64_t& folderTime) {
   entries.clear();
+  constexpr size_t TimeEnd = IndexFolderTimeOffset + IndexFolderTimeWidth;
+  if (text.size() <= TimeEnd || !text.substr(Header.size()).starts_with("\nfolder ") ||
+      text[TimeEnd] != '\n') {
+    return false;
+  }
+  folderTime = 0;
+  for (char ch : text.substr(IndexFolderTimeOffset, IndexFolderTimeWidth)) {
+    if (ch < '0' || ch > '9' || folderTime > (UINT64_MAX - 9) / 10) return false;
+    folderTime = folderTime * 10 + static_cast<uint64_t>(ch - '0');
+  }
   size_t pos = 0;
   bool first = true;
+  bool second = false;
   while (pos < text.size()) {
     const size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) return false;  // cut short
@@ -70,6 +89,9 @@ bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries) {
     if (first) {
       if (line != Header) return false;
       first = false;
+      second = true;
+    } else if (second) {
+      second = false;  // the folder's time, read above
     } else if (line.starts_with("end ")) {
       return pos == text.size() && line.substr(4) == std::to_string(entries.size());
     } else {

@@ -18,6 +18,15 @@ struct IndexEntry {
 
 inline constexpr const char* IndexFileName = "index";
 
-std::string formatIndex(const std::vector<IndexEntry>& entries);
-// false when the text is no whole index: a header, one line per record, the count at its end.
-bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries);
+// The index also holds the time the board folder was last changed when the index was written (a
+// count of the file system's ticks): while the folder's time is the same, no file came or went
+// behind the index's back, and the folder need not be listed. It stands at a fixed place, so
+// that it can be written into the index in place (which changes no folder's time).
+inline constexpr size_t IndexFolderTimeOffset = 30;
+inline constexpr size_t IndexFolderTimeWidth = 20;
+std::string folderTimeText(uint64_t folderTime);
+
+std::string formatIndex(const std::vector<IndexEntry>& entries, uint64_t folderTime);
+// false when the text is no whole index: a header, the folder's time, one line per record, the
+// count at its end.
+bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries, uint64_t& folderTime);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <unordered_map>
 
@@ -55,6 +56,31 @@ void removeRecord(const std::string& stemPath) {
   std::error_code ignored;
   fs::remove(fs::path(stemPath + ".eep"), ignored);
   fs::remove(fs::path(stemPath + ".info"), ignored);
+}
+
+// The folder's last change in the file system's ticks, as a bit pattern; 0 when it cannot be
+// had.
+uint64_t folderTimeOf(const std::string& folder) {
+  std::error_code error;
+  const fs::file_time_type time = fs::last_write_time(fs::path(folder), error);
+  if (error) return 0;
+  return static_cast<uint64_t>(time.time_since_epoch().count());
+}
+
+// The records an index names, as the folder's listing would give them.
+std::vector<RecordEntry> entriesOf(const std::vector<IndexEntry>& index, const std::string& board,
+                                   const std::string& folder) {
+  std::vector<RecordEntry> found;
+  found.reserve(index.size());
+  for (const IndexEntry& entry : index) {
+    RecordEntry record;
+    if (!parseRecordFileName(entry.stem + ".eep", record.name)) continue;
+    record.board = board;
+    record.folder = folder;
+    record.hasEep = record.hasInfo = true;
+    found.push_back(std::move(record));
+  }
+  return found;
 }
 
 Kept failed(std::string error) {
@@ -126,38 +152,52 @@ std::vector<std::string> HistoryStore::takeSkipped() {
 
 std::vector<RecordEntry> HistoryStore::boardEntries(const std::string& board) const {
   const std::string folder = joined(root, board);
-  std::map<std::string, RecordEntry> byStem;
-  std::set<std::string> passed;  // records whose .eep is no regular file
+  // Each record file by its name without extension: 1 a .eep, 2 a side file, 4 a .eep that is
+  // no regular file (the record passed over whole).
+  std::vector<std::pair<std::string, int>> files;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+    std::string name = it->path().filename().string();
     if (isHousekeeping(name)) continue;
     const bool eep = name.ends_with(".eep");
     const bool side = name.ends_with(".info");
-    RecordName parsed;
-    const std::string stem = name.substr(0, name.size() - (eep ? 4 : side ? 5 : 0));
-    if ((!eep && !side) || !parseRecordFileName(stem + ".eep", parsed)) {
+    if (!eep && !side) {
       skip(it->path().string(), "not a record of the board history, skipped");
       continue;
     }
     // The type as the folder's listing gives it: no stat of its own, no link followed.
     std::error_code typeError;
-    if (it->is_symlink(typeError) || !it->is_regular_file(typeError)) {
-      skip(it->path().string(), "not a regular file, skipped");
-      if (eep) passed.insert(stem);
-      continue;
-    }
-    RecordEntry& entry = byStem[stem];
-    entry.board = board;
-    entry.folder = folder;
-    entry.name = parsed;
-    (eep ? entry.hasEep : entry.hasInfo) = true;
+    const bool regular = !it->is_symlink(typeError) && it->is_regular_file(typeError);
+    if (!regular) skip(it->path().string(), "not a regular file, skipped");
+    if (!regular && !eep) continue;
+    name.resize(name.size() - (eep ? 4 : 5));
+    files.emplace_back(std::move(name), !regular ? 4 : eep ? 1 : 2);
   }
+  std::sort(files.begin(), files.end());
   std::vector<RecordEntry> found;
-  for (auto& [stem, entry] : byStem) {
-    if (!passed.contains(stem)) found.push_back(entry);
+  for (size_t i = 0; i < files.size();) {
+    int kinds = 0;
+    size_t next = i;
+    for (; next < files.size() && files[next].first == files[i].first; ++next) {
+      kinds |= files[next].second;
+    }
+    RecordEntry entry;
+    if (!parseRecordFileName(files[i].first + ".eep", entry.name)) {
+      for (size_t k = i; k < next; ++k) {
+        const char* extension = files[k].second == 2 ? ".info" : ".eep";
+        skip(joined(folder, files[k].first + extension),
+             "not a record of the board history, skipped");
+      }
+    } else if ((kinds & 4) == 0) {
+      entry.board = board;
+      entry.folder = folder;
+      entry.hasEep = (kinds & 1) != 0;
+      entry.hasInfo = (kinds & 2) != 0;
+      found.push_back(std::move(entry));
+    }
+    i = next;
   }
-  std::sort(found.begin(), found.end(), [](const RecordEntry& a, const RecordEntry& b) {
+  std::stable_sort(found.begin(), found.end(), [](const RecordEntry& a, const RecordEntry& b) {
     return recordNameBefore(a.name, b.name);
   });
   return found;
@@ -256,17 +296,30 @@ std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder,
   return all;
 }
 
-std::vector<IndexEntry> HistoryStore::boardIndex(const std::string& folder,
-                                                 const std::vector<RecordEntry>& found,
-                                                 bool& changed) const {
+bool HistoryStore::readIndex(const std::string& folder, std::vector<IndexEntry>& index,
+                             uint64_t& folderTime) const {
   std::string text;
-  std::vector<IndexEntry> stored;
-  const FileRead read = readHistoryFile(joined(folder, IndexFileName), MaxIndexSize, text);
-  if (read != FileRead::Read || !parseIndex(text, stored)) stored.clear();
+  if (readHistoryFile(joined(folder, IndexFileName), MaxIndexSize, text) == FileRead::Read &&
+      parseIndex(text, index, folderTime)) {
+    return true;
+  }
+  index.clear();
+  folderTime = 0;
+  return false;
+}
+
+std::vector<IndexEntry> HistoryStore::boardIndex(const std::vector<RecordEntry>& found,
+                                                 std::vector<IndexEntry> stored) const {
+  // The common case: the index names the folder's records, in their order.
+  if (stored.size() == found.size() && std::equal(stored.begin(), stored.end(), found.begin(),
+                                                  [](const IndexEntry& e, const RecordEntry& r) {
+                                                    return e.stem == stemOf(r.name);
+                                                  })) {
+    return stored;
+  }
   std::unordered_map<std::string, const IndexEntry*> byStem;
   for (const IndexEntry& entry : stored) byStem.emplace(entry.stem, &entry);
   std::vector<IndexEntry> index;
-  changed = read != FileRead::Read;
   for (const RecordEntry& entry : found) {
     const std::string stem = stemOf(entry.name);
     if (const auto it = byStem.find(stem); it != byStem.end()) {
@@ -277,10 +330,23 @@ std::vector<IndexEntry> HistoryStore::boardIndex(const std::string& folder,
     StoredRecord record;
     if (!load(entry, record) || record.condition == RecordCondition::Damaged) continue;
     index.push_back({stem, contentHash(record.state), lastSeenStamp(record), record.info.version});
-    changed = true;
   }
-  changed = changed || index.size() != stored.size();
   return index;
+}
+
+void HistoryStore::writeIndex(const std::string& folder,
+                              const std::vector<IndexEntry>& index) const {
+  // The index can be made again from the records: a failure to write it costs only time.
+  const std::string path = joined(folder, IndexFileName);
+  std::string error;
+  if (!replacePrivateFile(path, formatIndex(index, 0), error)) return;
+  // The folder's time once the index is in place, written into it where it stands (the index
+  // this program has just renamed there): a file rewritten in place changes no folder's time.
+  const uint64_t time = folderTimeOf(folder);
+  if (time == 0) return;
+  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
+  file << folderTimeText(time);
 }
 
 Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
@@ -293,9 +359,18 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
     return failed(folder + ": not a folder");
   }
   const std::string stamp = timeStamp(now);
-  const std::vector<RecordEntry> earlier = boardEntries(board);
-  bool indexChanged = false;
-  std::vector<IndexEntry> index = boardIndex(folder, earlier, indexChanged);
+  // While the folder's time is the one the index noted, the index names every record there:
+  // the folder need not be listed.
+  std::vector<IndexEntry> index;
+  uint64_t indexedTime = 0;
+  const bool indexRead = readIndex(folder, index, indexedTime);
+  std::vector<RecordEntry> earlier;
+  if (indexRead && indexedTime > 0 && indexedTime == folderTimeOf(folder)) {
+    earlier = entriesOf(index, board, folder);
+  } else {
+    earlier = boardEntries(board);
+    index = boardIndex(earlier, std::move(index));
+  }
   // The board's newest record; one not yet written, damaged or dated in the future is passed.
   // The index holds the records in the folder's order, those that say what they hold.
   StoredRecord previous;
@@ -326,7 +401,7 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
     }
     if (previousAt < index.size()) {
       index[previousAt].lastSeen = std::max(index[previousAt].lastSeen, stamp);
-      replacePrivateFile(joined(folder, IndexFileName), formatIndex(index), error);
+      writeIndex(folder, index);
     }
     keptPaths[record.id] = previous.path;
     return Kept{KeepResult::Noted, previous.path, ""};
@@ -384,8 +459,7 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 
   index.push_back({stemOf(name), contentHash(record.state), stamp, printableLine(record.version)});
   prune(index, folder, now);
-  // The index can be made again from the records: a failure to write it costs only time.
-  replacePrivateFile(joined(folder, IndexFileName), formatIndex(index), error);
+  writeIndex(folder, index);
   return Kept{KeepResult::Written, dataPath, ""};
 }
 

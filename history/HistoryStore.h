@@ -100,8 +100,13 @@ class HistoryStore {
 
  private:
   std::vector<RecordEntry> boardEntries(const std::string& board) const;
-  std::vector<IndexEntry> boardIndex(const std::string& folder,
-                                     const std::vector<RecordEntry>& found, bool& changed) const;
+  // The board's index as the folder holds it; false when it is missing or damaged.
+  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index,
+                 uint64_t& folderTime) const;
+  // The index of the records found: stored where it names them, the others read.
+  std::vector<IndexEntry> boardIndex(const std::vector<RecordEntry>& found,
+                                     std::vector<IndexEntry> stored) const;
+  void writeIndex(const std::string& folder, const std::vector<IndexEntry>& index) const;
   void prune(std::vector<IndexEntry>& index, const std::string& folder,
              HistoryClock::time_point now) const;
   void skip(const std::string& path, const char* why) const;

@@ -495,8 +495,8 @@ TEST_F(HistoryStoreTest, TheIndexIsMadeAgainWhenMissingOrDamaged) {
       {"cut short", "quorvane board index 1\n20261224T165003Z-received 0123"},
       {"not an index", "hello\n"},
       {"naming a record that is gone",
-       "quorvane board index 1\n20200101T000000Z-received 0123456789abcdef 20200101T000000Z "
-       "VERSION 2.3.1\nend 1\n"},
+       "quorvane board index 1\nfolder 00000000000000000000\n20200101T000000Z-received "
+       "0123456789abcdef 20200101T000000Z VERSION 2.3.1\nend 1\n"},
   };
   for (const IndexDamage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -517,7 +517,11 @@ TEST_F(HistoryStoreTest, TheIndexIsMadeAgainWhenMissingOrDamaged) {
     EXPECT_EQ(store.keep(second, Noon + 2min).result, KeepResult::Noted);
     ASSERT_EQ(store.keep(first, Noon + 3min).result, KeepResult::Written);
     std::vector<IndexEntry> entries;
-    ASSERT_TRUE(parseIndex(readText(index), entries));
+    uint64_t folderTime = 0;
+    ASSERT_TRUE(parseIndex(readText(index), entries, folderTime));
+    // The folder's time as the index was left: the folder is not listed while it holds.
+    EXPECT_EQ(folderTime, static_cast<uint64_t>(
+                              fs::last_write_time(index.parent_path()).time_since_epoch().count()));
     ASSERT_EQ(entries.size(), 3u);
     std::map<std::string, IndexEntry> byStem;
     for (const IndexEntry& entry : entries) byStem[entry.stem] = entry;
@@ -570,6 +574,21 @@ TEST_F(HistoryStoreTest, ARecordWhoseWriteFailsHalfWayLeavesNothing) {
     EXPECT_EXIT(exitWithHalfWrittenRecord(root(), c.record, c.limit), ::testing::ExitedWithCode(0),
                 "");
   }
+}
+
+TEST_F(HistoryStoreTest, ARecordAddedBehindTheIndexsBackIsStillFound) {
+  HistoryStore store(root());
+  ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
+  // Another program's record, written as files, its index not told.
+  NewRecord other = boardRecord();
+  other.state.bytes[3] = 3;
+  plantRecord(root(), Noon + 1min, 0);
+  const fs::path planted = dir / "history/DB0XYZ/20261224T165103Z-received.eep";
+  std::ofstream(planted, std::ios::binary | std::ios::trunc) << eepromFileText(other.state.bytes);
+  // The same board read again is that newest record: only its time is noted.
+  const Kept again = store.keep(other, Noon + 2min);
+  EXPECT_EQ(again.result, KeepResult::Noted);
+  EXPECT_EQ(again.path, planted.string());
 }
 
 }  // namespace
