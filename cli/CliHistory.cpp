@@ -2,6 +2,7 @@
 #include "cli/CliHistory.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace {
 
 std::mutex warningsLock;
 std::vector<std::string> warnings;  // guarded by warningsLock
+// What this command has said: one line for records not kept, each passed file once.
+bool failureSaid = false;
+std::set<std::string> said;
 
 }  // namespace
 
@@ -29,5 +33,10 @@ void finishCliHistory() {
     std::lock_guard lock(warningsLock);
     lines.swap(warnings);
   }
-  for (const std::string& line : lines) printMessage(line.c_str());
+  for (const std::string& line : lines) {
+    const bool failure = line.find(historyFailureLine("")) != std::string::npos;
+    if ((failure && failureSaid) || !said.insert(line).second) continue;
+    failureSaid = failureSaid || failure;
+    printMessage(line.c_str());
+  }
 }

@@ -5,6 +5,7 @@
 
 // The board history of this quorvane-cli run: every board session keeps its transfers there.
 BoardHistory& cliHistory();
-// Waits until every record so far is written, then prints a warning line for each that could not
-// be, on the command's own thread. The command's result stands.
+// Waits until every record so far is written, then prints one warning line if any could not be,
+// and each file of the history passed over once, on the command's own thread. The command's
+// result stands.
 void finishCliHistory();

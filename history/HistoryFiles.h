@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// What each operating system gives the history: private folders and files made only anew.
+// What each operating system gives the history: private folders and files made only anew, and
+// reads that never follow a link, never wait and never take more than a record's size.
 
 // Makes the folder and the missing ones above it; those it makes are the user's alone (0700 on
 // POSIX; on Windows the user's profile folder keeps them private). false with error when the
@@ -11,9 +13,35 @@
 bool makePrivateFolder(const std::string& path, std::string& error);
 
 enum class CreateResult { Created, Exists, Failed };
-// Creates an empty file that only the user may read and write; Exists when the name is taken,
-// whoever took it: two programs never get the same name.
-CreateResult createPrivateFile(const std::string& path, std::string& error);
+// Creates a file that only the user may read and write, holding text; Exists when the name is
+// taken, whoever took it: two programs never get the same name. A file whose text could not be
+// written whole is removed again (Failed).
+CreateResult createPrivateFile(const std::string& path, std::string& error,
+                               const std::string& text = "");
+
+// Puts a new private file holding text at path in one step, so that no reader ever sees it part
+// written: a temporary, written (and with sync flushed to the disk, its folder too), then linked
+// to path unless path is taken (Exists). Where the file system has no links, the file is made
+// in place with O_EXCL.
+CreateResult publishPrivateFile(const std::string& path, const std::string& text, bool sync,
+                                std::string& error);
+
+// Appends text to a regular file that exists; never through a link, never waiting on a FIFO.
+bool appendToFile(const std::string& path, const std::string& text, std::string& error);
+
+// Replaces path by a new private file holding text: a temporary beside it, renamed over it. Not
+// synced: for what can be made again from the records (the board's index).
+bool replacePrivateFile(const std::string& path, const std::string& text, std::string& error);
+
+enum class FileRead {
+  Read,        // text holds the file
+  Missing,     // no such name
+  NotRegular,  // a link, a FIFO, a device or a folder: never opened through nor waited on
+  TooLarge,    // more than limit bytes
+  Failed,      // it could not be read
+};
+// Reads a regular file whole when it holds at most limit bytes.
+FileRead readHistoryFile(const std::string& path, size_t limit, std::string& text);
 
 // The system's text for the last failure of a file call.
 std::string lastSystemError();

@@ -54,36 +54,54 @@ void HistoryObserver::jobEnded(const JobOutcome& outcome) {
 void HistoryObserver::received(const JobOutcome& outcome, RecordKind kind) {
   NewRecord record;
   record.kind = kind;
+  record.id = ++lastId;
   std::copy(outcome.bytes, outcome.bytes + ImageSize, record.state.bytes);
   std::fill(record.state.known, record.state.known + ImageSize, 1);
   record.callSign = callSignOf(record.state.bytes);
   record.version = outcome.versionReply;
   record.port = outcome.portName;
   forget(record.port);
-  boards.push_back({record.port, record.version, record.state});
+  boards.push_back({record.port, record.version, record.state, {}, record.id});
   sink.keepRecord(record);
 }
 
 void HistoryObserver::sent(const JobOutcome& outcome) {
   NewRecord record;
   record.kind = RecordKind::AfterSend;
+  record.id = ++lastId;
   record.version = outcome.versionReply;
   record.port = outcome.portName;
   // What this program last knew of the board, if it is the same firmware; then the writes the
   // board confirmed. Without a read before, only those writes are known.
-  KnownBoard* known = knownOn(record.port);
-  if (known != nullptr && known->version == record.version) record.state = known->state;
+  const KnownBoard* known = knownOn(record.port);
+  std::string boardCallSign;
+  if (known != nullptr && knowsCallSign(known->state))
+    boardCallSign = callSignOf(known->state.bytes);
+  if (known != nullptr && known->version == record.version) {
+    record.state = known->state;
+    record.unconfirmed = known->unconfirmed;
+    record.basedOn = known->id;
+  }
   const bool completeSendAll = outcome.code == JobCode::SendAll && outcome.completed;
   for (int32_t a = 0; a < ImageSize; ++a) {
     if (outcome.written[a] == 0 && !completeSendAll) continue;
     record.state.bytes[a] = outcome.bytes[a];
     record.state.known[a] = 1;
     if (outcome.written[a] != 0) record.written.push_back(a);
+    std::erase_if(record.unconfirmed, [a](const UnconfirmedWrite& w) { return w.address == a; });
+  }
+  // The write that failed may have been taken before its OK was lost: the board holds either.
+  const int32_t failed = outcome.failedAddress;
+  if (outcome.failure == JobFailure::TransferFailed && failed >= 0 && failed < ImageSize &&
+      outcome.written[failed] == 0) {
+    std::erase_if(record.unconfirmed,
+                  [failed](const UnconfirmedWrite& w) { return w.address == failed; });
+    record.unconfirmed.push_back({failed, outcome.bytes[failed]});
   }
   forget(record.port);
   if (!knowsAnything(record.state)) return;  // nothing was written, nothing was known
-  boards.push_back({record.port, record.version, record.state});
-  // A call sign not known on the board is taken from what the send meant to write.
-  record.callSign = callSignOf(knowsCallSign(record.state) ? record.state.bytes : outcome.bytes);
+  boards.push_back({record.port, record.version, record.state, record.unconfirmed, record.id});
+  // Filed under the board it was read from; "unnamed" when nothing of its call sign is known.
+  record.callSign = knowsCallSign(record.state) ? callSignOf(record.state.bytes) : boardCallSign;
   sink.keepRecord(record);
 }

@@ -19,7 +19,8 @@ class RecordSink {
 
 // Turns the outcomes of transfers into records: a Receive into what the board holds, a send into
 // what it holds now as far as this program knows it (what it last read or wrote there, with the
-// confirmed writes applied). Only memory work on the worker's thread; the sink writes.
+// confirmed writes applied; a write whose OK never came is "not confirmed"). Only memory work on
+// the worker's thread; the sink writes.
 class HistoryObserver : public JobObserver {
  public:
   explicit HistoryObserver(RecordSink& sink) : sink(sink) {}
@@ -33,6 +34,8 @@ class HistoryObserver : public JobObserver {
     std::string port;
     std::string version;
     BoardState state;
+    std::vector<UnconfirmedWrite> unconfirmed;
+    uint64_t id = 0;  // the record that told it
   };
   KnownBoard* knownOn(const std::string& port);
   void forget(const std::string& port);
@@ -43,4 +46,5 @@ class HistoryObserver : public JobObserver {
   std::mutex mutex;
   std::vector<KnownBoard> boards;  // the board last seen on each port
   bool beforeSend = false;
+  uint64_t lastId = 0;
 };

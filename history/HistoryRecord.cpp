@@ -35,7 +35,8 @@ void appendEscaped(std::string& out, unsigned char ch) {
 int32_t digitsValue(std::string_view text) {
   int32_t value = 0;
   for (char ch : text) {
-    if (ch < '0' || ch > '9') return -1;
+    // Nine digits at most: no record's number or count comes near.
+    if (ch < '0' || ch > '9' || value > 99'999'999) return -1;
     value = value * 10 + (ch - '0');
   }
   return value;
@@ -55,6 +56,88 @@ std::string addressList(const std::vector<int32_t>& addresses) {
 }
 
 namespace {
+
+// Two hex digits, upper or lower case; -1 when they are not.
+int32_t hexPair(std::string_view text) {
+  int32_t value = 0;
+  if (text.size() != 2) return -1;
+  for (char ch : text) {
+    const int32_t digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                                   : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = std::min(text.find(' ', pos), text.size());
+    if (end > pos) found.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return found;
+}
+
+// "AA=VV": an address of the block and a byte; false when the word is none.
+bool parsePair(std::string_view word, int32_t& address, uint8_t& value) {
+  if (word.size() != 5 || word[2] != '=') return false;
+  address = hexPair(word.substr(0, 2));
+  const int32_t byte = hexPair(word.substr(3, 2));
+  if (address < 0 || address >= ImageSize || byte < 0) return false;
+  value = static_cast<uint8_t>(byte);
+  return true;
+}
+
+std::string pairText(int32_t address, uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X=%02X", static_cast<unsigned>(address),
+                static_cast<unsigned>(value));
+  return text;
+}
+
+// The known bytes, their count first, so that a line cut short shows: "3: 05=3C 06=00 0F=11".
+std::string bytesText(const BoardState& state) {
+  std::string pairs;
+  int32_t count = 0;
+  for (int32_t a = 0; a < ImageSize; ++a) {
+    if (state.known[a] == 0) continue;
+    pairs += " " + pairText(a, state.bytes[a]);
+    ++count;
+  }
+  return std::to_string(count) + ":" + pairs;
+}
+
+bool parseBytes(std::string_view text, BoardState& state) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const int32_t count = digitsValue(text.substr(0, colon));
+  if (count <= 0 || colon > 2) return false;
+  const std::vector<std::string_view> pairs = words(text.substr(colon + 1));
+  if (static_cast<int32_t>(pairs.size()) != count) return false;
+  state = BoardState{};
+  for (std::string_view word : pairs) {
+    int32_t address = 0;
+    uint8_t value = 0;
+    if (!parsePair(word, address, value) || state.known[address] != 0) return false;
+    state.bytes[address] = value;
+    state.known[address] = 1;
+  }
+  return true;
+}
+
+std::vector<UnconfirmedWrite> parseUnconfirmed(std::string_view text) {
+  std::vector<UnconfirmedWrite> found;
+  for (std::string_view word : words(text)) {
+    UnconfirmedWrite write;
+    if (parsePair(word, write.address, write.value)) found.push_back(write);
+  }
+  return found;
+}
 
 std::vector<int32_t> parseAddressList(std::string_view text) {
   std::vector<int32_t> addresses;
@@ -116,6 +199,13 @@ std::string boardFolderName(std::string_view callSign) {
   return name;
 }
 
+bool sameBoardName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 std::string timeStamp(HistoryClock::time_point time) {
   using namespace std::chrono;
   const auto seconds = floor<std::chrono::seconds>(time);
@@ -139,7 +229,9 @@ bool parseTimeStamp(std::string_view text, HistoryClock::time_point& time) {
   const int32_t h = digitsValue(text.substr(9, 2));
   const int32_t mi = digitsValue(text.substr(11, 2));
   const int32_t s = digitsValue(text.substr(13, 2));
-  if (y < 0 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60) {
+  // The clock's nanoseconds reach from 1678 to 2262: a year outside cannot be a record's.
+  if (y < 1970 || y > 2200 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+      s > 60) {
     return false;
   }
   const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
@@ -218,6 +310,15 @@ std::string formatRecordInfo(const RecordInfo& info) {
   text += "version: " + printableLine(info.version) + "\n";
   text += "port: " + printableLine(info.port) + "\n";
   if (info.kind == RecordKind::AfterSend) text += "written: " + addressList(info.written) + "\n";
+  if (!info.unconfirmed.empty()) {
+    text += "unconfirmed:";
+    for (const UnconfirmedWrite& write : info.unconfirmed) {
+      text += " " + pairText(write.address, write.value);
+    }
+    text += "\n";
+  }
+  if (!info.before.empty()) text += "before: " + printableLine(info.before) + "\n";
+  if (info.hasBytes) text += "bytes: " + bytesText(info.bytes) + "\n";
   for (const std::string& seen : info.seen) text += "seen: " + printableLine(seen) + "\n";
   return text;
 }
@@ -246,6 +347,13 @@ RecordInfo parseRecordInfo(std::string_view text) {
       info.port = value;
     } else if (key == "written") {
       info.written = parseAddressList(value);
+    } else if (key == "unconfirmed") {
+      info.unconfirmed = parseUnconfirmed(value);
+    } else if (key == "before") {
+      info.before = value;
+    } else if (key == "bytes") {
+      info.hasBytes = true;
+      info.bytesDamaged = !parseBytes(value, info.bytes);
     } else if (key == "seen") {
       info.seen.emplace_back(value);
     }
@@ -255,4 +363,12 @@ RecordInfo parseRecordInfo(std::string_view text) {
 
 std::string seenLine(const std::string& stamp, RecordKind kind, const std::string& port) {
   return "seen: " + stamp + " " + recordKindName(kind) + " " + printableLine(port) + "\n";
+}
+
+bool seenTime(const std::string& seen, HistoryClock::time_point& time) {
+  return seen.size() >= 16 && parseTimeStamp(std::string_view(seen).substr(0, 16), time);
+}
+
+std::string seenRest(const std::string& seen) {
+  return seen.size() > 16 ? seen.substr(16) : std::string();
 }

@@ -4,81 +4,83 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "history/HistoryFiles.h"
-#include "image/EepromFile.h"
-#include "image/EepromFileBackend.h"
-#include "image/HexText.h"
+#include "history/RecordText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t MaxSideFileSize = 64 * 1024;
 // Names tried for one second before the history gives up: far more than programs at once.
 constexpr int32_t NameAttempts = 1000;
+// A board's index: about 70 bytes a record.
+constexpr size_t MaxIndexSize = 16 * 1024 * 1024;
+// Records remembered by the observer's numbers, for the "before:" of a send's record.
+constexpr size_t KeptPathsRemembered = 16;
 
 std::string joined(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
 
+std::string stemOf(const RecordName& name) {
+  const std::string file = recordFileName(name);
+  return file.substr(0, file.size() - 4);
+}
+
+// Files of the history's own making that are no record: the index and temporaries of a write.
+bool isHousekeeping(const std::string& name) {
+  return name == IndexFileName || name.find(".~tmp") != std::string::npos;
+}
+
 // The record's newest time: its own, or a later one at which it was seen again.
-HistoryClock::time_point lastSeen(const StoredRecord& record) {
+std::string lastSeenStamp(const StoredRecord& record) {
   HistoryClock::time_point newest{};
   parseTimeStamp(record.name.stamp, newest);
   for (const std::string& seen : record.info.seen) {
     HistoryClock::time_point time{};
-    if (parseTimeStamp(seen.substr(0, 16), time)) newest = std::max(newest, time);
+    if (seenTime(seen, time)) newest = std::max(newest, time);
   }
-  return newest;
+  return timeStamp(newest);
 }
 
-bool newerFirst(const StoredRecord& a, const StoredRecord& b) {
+bool newerFirst(const RecordEntry& a, const RecordEntry& b) {
   if (recordNameBefore(b.name, a.name)) return true;
   if (recordNameBefore(a.name, b.name)) return false;
   return a.board < b.board;
 }
 
-bool writeFile(const std::string& path, const std::string& text, std::string& error) {
-  if (replaceFileSafely(path.c_str(), text) == SaveOutcome::Saved) return true;
-  error = path + ": " + lastSystemError();
-  return false;
-}
-
-// Writes text into a side file, at its end (append) or in place of what it held. Not synced: the
-// .eep's sync that follows a new one puts both names on disk, and a side file lost to a power cut
-// loses only the version, the port and the times seen.
-bool writeSideFile(const std::string& path, const std::string& text, std::ios::openmode mode,
-                   std::string& error) {
-  std::ofstream file(fs::path(path), std::ios::binary | mode);
-  file << text;
-  file.close();
-  if (file) return true;
-  error = path + ": " + lastSystemError();
-  return false;
-}
-
-void removeRecord(const std::string& eepPath) {
+void removeRecord(const std::string& stemPath) {
   std::error_code ignored;
-  fs::remove(fs::path(eepPath), ignored);
-  fs::remove(fs::path(sideFilePath(eepPath)), ignored);
+  fs::remove(fs::path(stemPath + ".eep"), ignored);
+  fs::remove(fs::path(stemPath + ".info"), ignored);
 }
 
-// Known are the bytes that the file's own records give, not the gaps between them.
-void markKnownBytes(const std::string& eepPath, BoardState& state) {
-  std::string text;
-  if (!readDiskFile(eepPath.c_str(), MaxEepromFileSize, text)) return;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t end = std::min(text.find('\n', pos), text.size());
-    HexRecordScan scan;
-    // One line alone: its data ends where the digits end, preceded by the bytes of its own.
-    const size_t reach =
-        parseHexRecords(std::string_view(text).substr(pos, end - pos), ImageSize, &scan).size() / 2;
-    for (size_t a = reach - scan.recordBytes; a < reach; ++a) state.known[a] = 1;
-    pos = end + 1;
+// The folder's last change in the file system's ticks, as a bit pattern; 0 when it cannot be
+// had.
+uint64_t folderTimeOf(const std::string& folder) {
+  std::error_code error;
+  const fs::file_time_type time = fs::last_write_time(fs::path(folder), error);
+  if (error) return 0;
+  return static_cast<uint64_t>(time.time_since_epoch().count());
+}
+
+// The records an index names, as the folder's listing would give them.
+std::vector<RecordEntry> entriesOf(const std::vector<IndexEntry>& index, const std::string& board,
+                                   const std::string& folder) {
+  std::vector<RecordEntry> found;
+  found.reserve(index.size());
+  for (const IndexEntry& entry : index) {
+    RecordEntry record;
+    if (!parseRecordFileName(entry.stem + ".eep", record.name)) continue;
+    record.board = board;
+    record.folder = folder;
+    record.hasEep = record.hasInfo = true;
+    found.push_back(std::move(record));
   }
+  return found;
 }
 
 Kept failed(std::string error) {
@@ -87,67 +89,264 @@ Kept failed(std::string error) {
   return kept;
 }
 
+// Two records hold the same content: the same bytes known, the same values there.
+bool sameContent(const StoredRecord& a, const StoredRecord& b) {
+  return a.condition == b.condition && a.state.sameAs(b.state);
+}
+
+// What a record's .eep and side file say, as far as they hold.
+void readRecord(const std::string& eepText, bool hasEep, StoredRecord& record) {
+  if (hasEep) {
+    BoardState state;
+    const bool parsed = parseRecordFileText(eepText, state);
+    std::vector<int32_t> known;
+    for (int32_t a = 0; a < ImageSize; ++a) {
+      if (state.known[a] != 0) known.push_back(a);
+    }
+    record.state = state;
+    if (parsed && state.complete()) {
+      record.condition = RecordCondition::Whole;
+    } else if (parsed && record.info.kind == RecordKind::AfterSend && !known.empty() &&
+               known == record.info.written) {
+      // An earlier program's record of only the bytes written, in a .eep of those alone.
+      record.condition = RecordCondition::Partial;
+    } else {
+      record.condition = RecordCondition::Damaged;
+      record.damage = "its .eep is cut short or no EEPROM file";
+      record.state = BoardState{};
+    }
+  } else if (record.info.hasBytes && !record.info.bytesDamaged) {
+    record.condition = RecordCondition::Partial;
+    record.state = record.info.bytes;
+  } else {
+    record.condition = RecordCondition::Damaged;
+    record.damage =
+        record.info.hasBytes ? "its bytes are cut short or unreadable" : "its .eep is missing";
+  }
+}
+
 }  // namespace
+
+bool datedInFuture(const RecordName& name, HistoryClock::time_point now) {
+  HistoryClock::time_point time{};
+  return parseTimeStamp(name.stamp, time) && time > now + FutureSlack;
+}
+
+std::string RecordEntry::stemPath() const {
+  return joined(folder, stemOf(name));
+}
 
 std::string sideFilePath(const std::string& eepPath) {
   return eepPath.substr(0, eepPath.size() - 4) + ".info";
 }
 
-bool HistoryStore::load(const std::string& eepPath, StoredRecord& record) {
-  const fs::path path(eepPath);
-  if (!parseRecordFileName(path.filename().string(), record.name)) return false;
-  std::string digits;
-  if (!readEepromFile(eepPath.c_str(), ImageSize, digits)) return false;
-  std::string side;
-  if (readDiskFile(sideFilePath(eepPath).c_str(), MaxSideFileSize, side)) {
-    record.info = parseRecordInfo(side);
-  } else {
-    record.info = RecordInfo{};
-  }
-  // The name says when and what; a side file lost or cut short cannot say otherwise.
-  record.info.kind = record.name.kind;
-  record.info.stamp = record.name.stamp;
-  record.state = BoardState{};
-  for (size_t a = 0; a < digits.size() / 2; ++a) {
-    record.state.bytes[a] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * a, 2));
-  }
-  markKnownBytes(eepPath, record.state);
-  record.path = eepPath;
-  record.board = path.parent_path().filename().string();
-  return true;
+void HistoryStore::skip(const std::string& path, const char* why) const {
+  if (named.insert(path).second) skipped.push_back(path + ": " + why);
 }
 
-std::vector<HistoryStore::RecordFile> HistoryStore::boardFiles(const std::string& board) const {
-  std::vector<RecordFile> found;
+std::vector<std::string> HistoryStore::takeSkipped() {
+  std::vector<std::string> lines;
+  lines.swap(skipped);
+  return lines;
+}
+
+std::vector<RecordEntry> HistoryStore::boardEntries(const std::string& board) const {
+  const std::string folder = joined(root, board);
+  // Each record file by its name without extension: 1 a .eep, 2 a side file, 4 a .eep that is
+  // no regular file (the record passed over whole).
+  std::vector<std::pair<std::string, int>> files;
   std::error_code error;
-  for (fs::directory_iterator it(fs::path(root) / board, error), end; !error && it != end;
-       it.increment(error)) {
-    RecordFile file;
-    if (parseRecordFileName(it->path().filename().string(), file.name)) {
-      file.path = it->path().string();
-      found.push_back(std::move(file));
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (isHousekeeping(name)) continue;
+    const bool eep = name.ends_with(".eep");
+    const bool side = name.ends_with(".info");
+    if (!eep && !side) {
+      skip(it->path().string(), "not a record of the board history, skipped");
+      continue;
     }
+    // The type as the folder's listing gives it: no stat of its own, no link followed.
+    std::error_code typeError;
+    const bool regular = !it->is_symlink(typeError) && it->is_regular_file(typeError);
+    if (!regular) skip(it->path().string(), "not a regular file, skipped");
+    if (!regular && !eep) continue;
+    name.resize(name.size() - (eep ? 4 : 5));
+    files.emplace_back(std::move(name), !regular ? 4 : eep ? 1 : 2);
   }
-  std::sort(found.begin(), found.end(), [](const RecordFile& a, const RecordFile& b) {
+  std::sort(files.begin(), files.end());
+  std::vector<RecordEntry> found;
+  for (size_t i = 0; i < files.size();) {
+    int kinds = 0;
+    size_t next = i;
+    for (; next < files.size() && files[next].first == files[i].first; ++next) {
+      kinds |= files[next].second;
+    }
+    RecordEntry entry;
+    if (!parseRecordFileName(files[i].first + ".eep", entry.name)) {
+      for (size_t k = i; k < next; ++k) {
+        const char* extension = files[k].second == 2 ? ".info" : ".eep";
+        skip(joined(folder, files[k].first + extension),
+             "not a record of the board history, skipped");
+      }
+    } else if ((kinds & 4) == 0) {
+      entry.board = board;
+      entry.folder = folder;
+      entry.hasEep = (kinds & 1) != 0;
+      entry.hasInfo = (kinds & 2) != 0;
+      found.push_back(std::move(entry));
+    }
+    i = next;
+  }
+  std::stable_sort(found.begin(), found.end(), [](const RecordEntry& a, const RecordEntry& b) {
     return recordNameBefore(a.name, b.name);
   });
   return found;
 }
 
-std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder) const {
-  std::vector<StoredRecord> all;
+std::vector<RecordEntry> HistoryStore::entries(HistoryClock::time_point now,
+                                               const std::string& boardFolder) const {
+  std::vector<RecordEntry> all;
   std::error_code error;
   for (fs::directory_iterator it(fs::path(root), error), end; !error && it != end;
        it.increment(error)) {
     const std::string board = it->path().filename().string();
-    if (!it->is_directory(error) || (!boardFolder.empty() && board != boardFolder)) continue;
-    for (const RecordFile& file : boardFiles(board)) {
-      StoredRecord record;
-      if (load(file.path, record)) all.push_back(std::move(record));
+    std::error_code typeError;
+    if (it->is_symlink(typeError) || !it->is_directory(typeError)) {
+      skip(it->path().string(), "not a board folder, skipped");
+      continue;
+    }
+    if (!boardFolder.empty() && !sameBoardName(board, boardFolder)) continue;
+    std::vector<RecordEntry> found = boardEntries(board);
+    all.insert(all.end(), found.begin(), found.end());
+  }
+  // The newest first; one dated in the future is never the newest.
+  std::stable_partition(all.begin(), all.end(),
+                        [now](const RecordEntry& e) { return !datedInFuture(e.name, now); });
+  const auto future = std::find_if(
+      all.begin(), all.end(), [now](const RecordEntry& e) { return datedInFuture(e.name, now); });
+  std::sort(all.begin(), future, newerFirst);
+  std::sort(future, all.end(), newerFirst);
+  return all;
+}
+
+bool HistoryStore::load(const RecordEntry& entry, StoredRecord& record) const {
+  record = StoredRecord{};
+  record.name = entry.name;
+  record.board = entry.board;
+  const std::string stem = entry.stemPath();
+  std::string side;
+  if (entry.hasInfo) {
+    const FileRead read = readHistoryFile(stem + ".info", MaxRecordFileSize, side);
+    if (read == FileRead::Read) {
+      record.info = parseRecordInfo(side);
+    } else if (read == FileRead::NotRegular || read == FileRead::TooLarge) {
+      skip(stem + ".info", read == FileRead::TooLarge ? "too large for a side file, skipped"
+                                                      : "not a regular file, skipped");
     }
   }
-  std::sort(all.begin(), all.end(), newerFirst);
+  // The name says when and what; a side file lost or cut short cannot say otherwise.
+  record.info.kind = record.name.kind;
+  record.info.stamp = record.name.stamp;
+  std::string eep;
+  bool hasEep = entry.hasEep;
+  if (hasEep) {
+    const FileRead read = readHistoryFile(stem + ".eep", MaxRecordFileSize, eep);
+    if (read == FileRead::NotRegular) {
+      skip(stem + ".eep", "not a regular file, skipped");
+      return false;
+    }
+    if (read == FileRead::Missing) hasEep = false;  // removed meanwhile
+    if (read == FileRead::TooLarge || read == FileRead::Failed) eep.clear();
+  }
+  if (!hasEep && !entry.hasInfo) return false;
+  readRecord(eep, hasEep, record);
+  record.path = stem + (hasEep ? ".eep" : ".info");
+  return true;
+}
+
+bool HistoryStore::loadPath(const std::string& path, StoredRecord& record) const {
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  const bool eep = name.ends_with(".eep");
+  if (!eep && !name.ends_with(".info")) return false;
+  RecordEntry entry;
+  const std::string stem = name.substr(0, name.size() - (eep ? 4 : 5));
+  if (!parseRecordFileName(stem + ".eep", entry.name)) return false;
+  entry.folder = file.parent_path().string();
+  entry.board = file.parent_path().filename().string();
+  std::error_code error;
+  entry.hasEep = fs::symlink_status(fs::path(entry.stemPath() + ".eep"), error).type() !=
+                 fs::file_type::not_found;
+  entry.hasInfo = fs::symlink_status(fs::path(entry.stemPath() + ".info"), error).type() !=
+                  fs::file_type::not_found;
+  return load(entry, record);
+}
+
+bool HistoryStore::load(const std::string& path, StoredRecord& record) {
+  return HistoryStore("").loadPath(path, record);
+}
+
+std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder,
+                                                HistoryClock::time_point now) const {
+  std::vector<StoredRecord> all;
+  for (const RecordEntry& entry : entries(now, boardFolder)) {
+    StoredRecord record;
+    if (load(entry, record)) all.push_back(std::move(record));
+  }
   return all;
+}
+
+bool HistoryStore::readIndex(const std::string& folder, std::vector<IndexEntry>& index,
+                             uint64_t& folderTime) const {
+  std::string text;
+  if (readHistoryFile(joined(folder, IndexFileName), MaxIndexSize, text) == FileRead::Read &&
+      parseIndex(text, index, folderTime)) {
+    return true;
+  }
+  index.clear();
+  folderTime = 0;
+  return false;
+}
+
+std::vector<IndexEntry> HistoryStore::boardIndex(const std::vector<RecordEntry>& found,
+                                                 std::vector<IndexEntry> stored) const {
+  // The common case: the index names the folder's records, in their order.
+  if (stored.size() == found.size() && std::equal(stored.begin(), stored.end(), found.begin(),
+                                                  [](const IndexEntry& e, const RecordEntry& r) {
+                                                    return e.stem == stemOf(r.name);
+                                                  })) {
+    return stored;
+  }
+  std::unordered_map<std::string, const IndexEntry*> byStem;
+  for (const IndexEntry& entry : stored) byStem.emplace(entry.stem, &entry);
+  std::vector<IndexEntry> index;
+  for (const RecordEntry& entry : found) {
+    const std::string stem = stemOf(entry.name);
+    if (const auto it = byStem.find(stem); it != byStem.end()) {
+      index.push_back(*it->second);
+      continue;
+    }
+    // Not in the index: read it, unless it cannot say what it holds.
+    StoredRecord record;
+    if (!load(entry, record) || record.condition == RecordCondition::Damaged) continue;
+    index.push_back({stem, contentHash(record.state), lastSeenStamp(record), record.info.version});
+  }
+  return index;
+}
+
+void HistoryStore::writeIndex(const std::string& folder,
+                              const std::vector<IndexEntry>& index) const {
+  // The index can be made again from the records: a failure to write it costs only time.
+  const std::string path = joined(folder, IndexFileName);
+  std::string error;
+  if (!replacePrivateFile(path, formatIndex(index, 0), error)) return;
+  // The folder's time once the index is in place, written into it where it stands (the index
+  // this program has just renamed there): a file rewritten in place changes no folder's time.
+  const uint64_t time = folderTimeOf(folder);
+  if (time == 0) return;
+  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
+  file << folderTimeText(time);
 }
 
 Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
@@ -155,36 +354,57 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   const std::string folder = joined(root, board);
   std::string error;
   if (!makePrivateFolder(folder, error)) return failed(error);
+  std::error_code typeError;
+  if (!fs::is_directory(fs::symlink_status(folder, typeError))) {
+    return failed(folder + ": not a folder");
+  }
   const std::string stamp = timeStamp(now);
-
-  const std::vector<RecordFile> earlier = boardFiles(board);
-  // The board's newest record; a name another program has taken but not yet written is passed.
+  // While the folder's time is the one the index noted, the index names every record there:
+  // the folder need not be listed.
+  std::vector<IndexEntry> index;
+  uint64_t indexedTime = 0;
+  const bool indexRead = readIndex(folder, index, indexedTime);
+  std::vector<RecordEntry> earlier;
+  if (indexRead && indexedTime > 0 && indexedTime == folderTimeOf(folder)) {
+    earlier = entriesOf(index, board, folder);
+  } else {
+    earlier = boardEntries(board);
+    index = boardIndex(earlier, std::move(index));
+  }
+  // The board's newest record; one not yet written, damaged or dated in the future is passed.
+  // The index holds the records in the folder's order, those that say what they hold.
   StoredRecord previous;
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
-    if (load(it->path, previous)) break;
+  size_t previousAt = index.size();
+  auto indexed = index.rbegin();
+  for (auto it = earlier.rbegin(); it != earlier.rend() && indexed != index.rend(); ++it) {
+    if (indexed->stem != stemOf(it->name)) continue;
+    ++indexed;
+    if (datedInFuture(it->name, now)) continue;
+    if (load(*it, previous) && previous.condition != RecordCondition::Damaged) {
+      previousAt = static_cast<size_t>(index.rend() - indexed);
+      break;
+    }
     previous.path.clear();
   }
-  if (!previous.path.empty() && previous.state.sameAs(record.state) &&
-      previous.info.version == printableLine(record.version)) {
-    if (!writeSideFile(sideFilePath(previous.path), seenLine(stamp, record.kind, record.port),
-                       std::ios::app, error)) {
+  const bool whole = record.state.complete();
+  const RecordCondition condition = whole ? RecordCondition::Whole : RecordCondition::Partial;
+  if (!previous.path.empty() && previous.condition == condition &&
+      previous.state.sameAs(record.state) &&
+      previous.info.version == printableLine(record.version) && previous.info.unconfirmed.empty() &&
+      record.unconfirmed.empty()) {
+    const std::string side =
+        previous.path.ends_with(".eep") ? sideFilePath(previous.path) : previous.path;
+    const std::string line = seenLine(stamp, record.kind, record.port);
+    if (!appendToFile(side, line, error) &&
+        createPrivateFile(side, error, line) != CreateResult::Created) {
       return failed(error);
     }
+    if (previousAt < index.size()) {
+      index[previousAt].lastSeen = std::max(index[previousAt].lastSeen, stamp);
+      writeIndex(folder, index);
+    }
+    keptPaths[record.id] = previous.path;
     return Kept{KeepResult::Noted, previous.path, ""};
-  }
-
-  // A counter above every record of this second, so that the names keep the order of events.
-  RecordName name{stamp, record.kind, 1};
-  for (const RecordFile& other : earlier) {
-    if (other.name.stamp == stamp) name.counter = std::max(name.counter, other.name.counter + 1);
-  }
-  std::string path;
-  for (int32_t attempt = 0;; ++attempt, ++name.counter) {
-    if (attempt == NameAttempts) return failed(folder + ": no free record name");
-    path = joined(folder, recordFileName(name));
-    const CreateResult created = createPrivateFile(path, error);
-    if (created == CreateResult::Created) break;
-    if (created == CreateResult::Failed) return failed(error);
   }
 
   RecordInfo info;
@@ -193,32 +413,118 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   info.version = record.version;
   info.port = record.port;
   info.written = record.written;
-  // The side file first: a record whose .eep is complete has its side file too.
-  const std::string side = sideFilePath(path);
-  const bool complete = record.state.complete();
-  const bool sideMade = createPrivateFile(side, error) != CreateResult::Failed;
-  if (!sideMade || !writeSideFile(side, formatRecordInfo(info), std::ios::trunc, error) ||
-      !writeFile(path, eepromFileText(record.state.bytes, complete ? nullptr : record.state.known),
-                 error)) {
-    removeRecord(path);
+  info.unconfirmed = record.unconfirmed;
+  if (const auto it = keptPaths.find(record.basedOn);
+      record.basedOn != 0 && it != keptPaths.end()) {
+    const fs::path before(it->second);
+    info.before = before.parent_path().filename().string() + "/" + before.filename().string();
+  }
+  info.hasBytes = !whole;
+  info.bytes = record.state;
+  const std::string sideText = formatRecordInfo(info);
+
+  // A counter above every record of this second, so that the names keep the order of events.
+  RecordName name{stamp, record.kind, 1};
+  for (const RecordEntry& other : earlier) {
+    if (other.name.stamp == stamp) name.counter = std::max(name.counter, other.name.counter + 1);
+  }
+  // A whole record takes its name with its .eep, flushed to the disk, then adds its side file; a
+  // partial one takes it with its side file, which holds its bytes. Each file appears whole.
+  std::string stem;
+  for (int32_t attempt = 0;; ++attempt, ++name.counter) {
+    if (attempt == NameAttempts) return failed(folder + ": no free record name");
+    stem = joined(folder, stemOf(name));
+    const std::string other = stem + (whole ? ".info" : ".eep");
+    if (fs::symlink_status(other, typeError).type() != fs::file_type::not_found) continue;
+    const CreateResult created =
+        whole ? publishPrivateFile(stem + ".eep", recordFileText(record.state), true, error)
+              : publishPrivateFile(stem + ".info", sideText, true, error);
+    if (created == CreateResult::Failed) return failed(error);
+    if (created == CreateResult::Exists) continue;
+    // A program that took the other file of the name meanwhile keeps it; this one moves on.
+    if (!whole && fs::symlink_status(other, typeError).type() != fs::file_type::not_found) {
+      std::error_code ignored;
+      fs::remove(stem + ".info", ignored);
+      continue;
+    }
+    break;
+  }
+  if (whole && publishPrivateFile(stem + ".info", sideText, false, error) == CreateResult::Failed) {
+    removeRecord(stem);
     return failed(error);
   }
-  prune(board, now);
-  return Kept{KeepResult::Written, path, ""};
+  const std::string dataPath = stem + (whole ? ".eep" : ".info");
+  keptPaths[record.id] = dataPath;
+  if (keptPaths.size() > KeptPathsRemembered) keptPaths.erase(keptPaths.begin());
+
+  index.push_back({stemOf(name), contentHash(record.state), stamp, printableLine(record.version)});
+  prune(index, folder, now);
+  writeIndex(folder, index);
+  return Kept{KeepResult::Written, dataPath, ""};
 }
 
-void HistoryStore::prune(const std::string& board, HistoryClock::time_point now) const {
-  const std::vector<RecordFile> found = boardFiles(board);
-  // Up to KeptPerBoard records of the folder, none goes.
-  if (static_cast<int32_t>(found.size()) <= KeptPerBoard) return;
-  // A board is its call sign and its firmware: the newest KeptPerBoard of each version stay.
-  std::map<std::string, int32_t> newerOfVersion;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    StoredRecord record;
-    // One that cannot be read is left alone.
-    if (!load(it->path, record)) continue;
-    if (newerOfVersion[record.info.version]++ < KeptPerBoard) continue;
-    // Seen again lately, it is recent too.
-    if (now - lastSeen(record) > KeptAge) removeRecord(it->path);
+void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& folder,
+                         HistoryClock::time_point now) const {
+  if (static_cast<int32_t>(index.size()) <= KeptPerBoard) return;
+  // Only a record last seen over a year ago can go; stamps sort as their times do.
+  const std::string cutoff = timeStamp(now - KeptAge);
+  if (std::none_of(index.begin(), index.end(),
+                   [&cutoff](const IndexEntry& entry) { return entry.lastSeen < cutoff; })) {
+    return;
   }
+  std::vector<size_t> order(index.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<RecordName> names(index.size());
+  for (size_t i = 0; i < index.size(); ++i) parseRecordFileName(index[i].stem + ".eep", names[i]);
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return recordNameBefore(names[b], names[a]); });
+
+  // The newest record of each content, by hash; those of equal hashes are told apart by bytes.
+  std::unordered_map<uint64_t, std::vector<size_t>> newestOf;
+  std::map<std::string, int32_t> newerOfVersion;
+  std::vector<bool> removed(index.size(), false);
+  std::unordered_map<size_t, StoredRecord> read;
+  auto loaded = [&](size_t i) -> const StoredRecord* {
+    if (const auto it = read.find(i); it != read.end()) return &it->second;
+    RecordEntry entry;
+    entry.folder = folder;
+    entry.board = fs::path(folder).filename().string();
+    entry.name = names[i];
+    entry.hasEep = entry.hasInfo = true;
+    StoredRecord record;
+    if (!load(entry, record)) return nullptr;
+    return &read.emplace(i, std::move(record)).first->second;
+  };
+  for (size_t i : order) {
+    const IndexEntry& entry = index[i];
+    const bool amongNewest = newerOfVersion[entry.version]++ < KeptPerBoard;
+    std::vector<size_t>& kept = newestOf[entry.hash];
+    if (kept.empty()) {
+      kept.push_back(i);  // the newest of its content stays, whatever its age
+      continue;
+    }
+    HistoryClock::time_point seen{};
+    parseTimeStamp(entry.lastSeen, seen);
+    if (amongNewest || now - seen <= KeptAge || datedInFuture(names[i], now)) continue;
+    // A repeat by its hash: read it and the records it may repeat, and their times again.
+    const StoredRecord* candidate = loaded(i);
+    if (candidate == nullptr || candidate->condition == RecordCondition::Damaged) continue;
+    const bool repeats = std::any_of(kept.begin(), kept.end(), [&](size_t k) {
+      const StoredRecord* newer = loaded(k);
+      return newer != nullptr && sameContent(*candidate, *newer);
+    });
+    if (!repeats) {
+      kept.push_back(i);  // another content with the same hash
+      continue;
+    }
+    parseTimeStamp(lastSeenStamp(*candidate), seen);
+    if (now - seen <= KeptAge) continue;
+    removeRecord(joined(folder, entry.stem));
+    removed[i] = true;
+  }
+  std::vector<IndexEntry> left;
+  for (size_t i = 0; i < index.size(); ++i) {
+    if (!removed[i]) left.push_back(std::move(index[i]));
+  }
+  index.swap(left);
 }

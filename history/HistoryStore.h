@@ -3,28 +3,54 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "history/BoardIndex.h"
 #include "history/HistoryRecord.h"
 
 // A record to keep: what is known of the board, and how it came to be known.
 struct NewRecord {
   RecordKind kind = RecordKind::Received;
   BoardState state;
-  std::string callSign;  // the board's, which names its folder
+  std::string callSign;  // the board's, which names its folder ("" for "unnamed")
   std::string version;
   std::string port;
-  std::vector<int32_t> written;  // after a send: the confirmed writes
+  std::vector<int32_t> written;               // after a send: the confirmed writes
+  std::vector<UnconfirmedWrite> unconfirmed;  // after a send: writes whose OK never came
+  // The observer's numbers: this record's, and the one whose state this one starts from (0: none).
+  uint64_t id = 0;
+  uint64_t basedOn = 0;
+};
+
+enum class RecordCondition {
+  Whole,    // the 52 bytes, in its .eep
+  Partial,  // only some bytes known, in its side file
+  Damaged,  // its .eep cut short or no EEPROM file, or its bytes missing
 };
 
 // A record as the history folder holds it.
 struct StoredRecord {
   std::string board;  // the folder's name
-  std::string path;   // the .eep file
+  std::string path;   // the .eep file, or the side file of a record that has none
   RecordName name;
   RecordInfo info;
   BoardState state;
+  RecordCondition condition = RecordCondition::Whole;
+  std::string damage;  // for Damaged: what is wrong with it
+  bool whole() const { return condition == RecordCondition::Whole; }
+};
+
+// A record's files in its board folder, not yet read.
+struct RecordEntry {
+  std::string board;
+  std::string folder;
+  RecordName name;
+  bool hasEep = false;
+  bool hasInfo = false;
+  std::string stemPath() const;  // folder/name without extension
 };
 
 enum class KeepResult { Written, Noted, Failed };
@@ -34,34 +60,61 @@ struct Kept {
   std::string error;  // for Failed: what could not be written, and why
 };
 
-// Records of the last year, and at least this many of each board, survive pruning.
+// Repeats of a configuration from the last year, and at least this many records of each board
+// and firmware, survive pruning; the newest record of every distinct configuration always does.
 inline constexpr int32_t KeptPerBoard = 50;
 inline constexpr std::chrono::days KeptAge{365};
+// A record dated further ahead than this is "dated in the future": a clock was wrong.
+inline constexpr std::chrono::hours FutureSlack{24};
+// Largest record file and side file read.
+inline constexpr size_t MaxRecordFileSize = 64 * 1024;
 
-// The board history in one folder: a folder per board, a .eep file and a side file per record.
+bool datedInFuture(const RecordName& name, HistoryClock::time_point now);
+
+// The board history in one folder: a folder per board, a side file and (for a whole
+// configuration) a .eep file per record, and an index per board.
 class HistoryStore {
  public:
   explicit HistoryStore(std::string folder) : root(std::move(folder)) {}
   const std::string& folder() const { return root; }
 
   // Writes record as the board's newest, unless it repeats the board's newest record: then
-  // only its time is noted there. Prunes the board's old records after a new one was written.
+  // only its time is noted there. Prunes the board's repeats after a new one was written.
   Kept keep(const NewRecord& record, HistoryClock::time_point now);
-  // Every record, newest first; only those in boardFolder when it is not "".
-  std::vector<StoredRecord> records(const std::string& boardFolder = "") const;
-  // A record by its .eep file; false when it cannot be read.
-  static bool load(const std::string& eepPath, StoredRecord& record);
+
+  // Every record's files, newest first, the ones dated in the future after all others; only
+  // those in boardFolder (any case) when it is not "".
+  std::vector<RecordEntry> entries(HistoryClock::time_point now,
+                                   const std::string& boardFolder = "") const;
+  // A record read; false when it is skipped (its file is no regular file).
+  bool load(const RecordEntry& entry, StoredRecord& record) const;
+  // Every record, read, in the order of entries.
+  std::vector<StoredRecord> records(const std::string& boardFolder = "",
+                                    HistoryClock::time_point now = HistoryClock::now()) const;
+  // A record by its .eep or side file; false when it is none.
+  bool loadPath(const std::string& path, StoredRecord& record) const;
+  static bool load(const std::string& path, StoredRecord& record);
+
+  // The files passed over since the last call, each named once: "path: why".
+  std::vector<std::string> takeSkipped();
 
  private:
-  struct RecordFile {
-    RecordName name;
-    std::string path;
-  };
-  // The board's record files by their names alone, oldest first; some may still be empty.
-  std::vector<RecordFile> boardFiles(const std::string& board) const;
-  void prune(const std::string& board, HistoryClock::time_point now) const;
+  std::vector<RecordEntry> boardEntries(const std::string& board) const;
+  // The board's index as the folder holds it; false when it is missing or damaged.
+  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index,
+                 uint64_t& folderTime) const;
+  // The index of the records found: stored where it names them, the others read.
+  std::vector<IndexEntry> boardIndex(const std::vector<RecordEntry>& found,
+                                     std::vector<IndexEntry> stored) const;
+  void writeIndex(const std::string& folder, const std::vector<IndexEntry>& index) const;
+  void prune(std::vector<IndexEntry>& index, const std::string& folder,
+             HistoryClock::time_point now) const;
+  void skip(const std::string& path, const char* why) const;
 
   std::string root;
+  std::map<uint64_t, std::string> keptPaths;  // the observer's record numbers, by record kept
+  mutable std::set<std::string> named;
+  mutable std::vector<std::string> skipped;
 };
 
 // The side file that belongs to a record's .eep file.

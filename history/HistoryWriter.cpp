@@ -54,6 +54,7 @@ void HistoryWriter::write(const Pending& pending) {
   }
   const Kept kept = store.keep(pending.record, pending.time);
   if (kept.result == KeepResult::Failed) report(historyFailureLine(kept.error));
+  for (const std::string& skipped : store.takeSkipped()) report("Board history: " + skipped);
 }
 
 std::string historyFailureLine(const std::string& error) {

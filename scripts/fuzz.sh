@@ -15,10 +15,12 @@ scripts/setup.sh
 
 seconds=${FUZZ_SECONDS:-30}
 build=$(realpath -m "${FUZZ_BUILD_DIR:-build/fuzz}")
-# target, corpus folder, largest input: a whole file of the reader's limit, a few line steps.
+# target, corpus folder, largest input: a whole file of the reader's limit, a few line steps,
+# a record with its side file and index.
 targets=(
   "fuzz_eeprom_file eeprom_file 70000"
   "fuzz_line_reader line_reader 512"
+  "fuzz_history_record history_record 4096"
 )
 
 echo "=== fuzz build ($build)"

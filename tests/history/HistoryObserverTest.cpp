@@ -127,9 +127,12 @@ struct SendCase {
   const char* what;
   std::vector<JobOutcome> before;  // the jobs before the send
   JobOutcome send;
-  std::vector<int32_t> known;    // what the after-send record knows
-  std::vector<int32_t> written;  // the confirmed writes it lists
-  std::vector<int32_t> newer;    // where it holds a written 0xEE (the written ones when empty)
+  std::vector<int32_t> known;        // what the after-send record knows
+  std::vector<int32_t> written;      // the confirmed writes it lists
+  std::vector<int32_t> newer;        // where it holds a written 0xEE (the written ones when empty)
+  std::vector<int32_t> unconfirmed;  // writes sent whose OK never came
+  const char* callSign;              // the folder it is filed under ("" for "unnamed")
+  uint64_t basedOn;                  // the record it starts from: 1 is the first job's
 };
 
 TEST(HistoryObserverTest, AfterASendTheBoardIsWhatWasKnownWithTheConfirmedWrites) {
@@ -140,68 +143,127 @@ TEST(HistoryObserverTest, AfterASendTheBoardIsWhatWasKnownWithTheConfirmedWrites
        sent(JobCode::SendChanged, {5, 6}, 0xEE),
        all,
        {5, 6},
-       {}},
+       {},
+       {},
+       "DB0XYZ",
+       1},
       {"Send (Update), nothing read",
        {},
        sent(JobCode::SendChanged, {5, 6}, 0xEE),
        {5, 6},
        {5, 6},
-       {}},
-      {"Send (All), nothing read", {}, sent(JobCode::SendAll, all, 0xEE), all, all, {}},
+       {},
+       {},
+       "",
+       0},
+      {"Send (All), nothing read",
+       {},
+       sent(JobCode::SendAll, all, 0xEE),
+       all,
+       all,
+       {},
+       {},
+       "DB0XYZ",
+       0},
       {"Send (All) failed at 0x10, nothing read",
        {},
        sent(JobCode::SendAll, all, 0xEE, 0x10),
        range(0, 0x10),
        range(0, 0x10),
-       {}},
+       {},
+       {0x10},
+       "",
+       0},
       {"Send (All) failed at 0x10 after a Receive",
        {received()},
        sent(JobCode::SendAll, all, 0xEE, 0x10),
        all,
        range(0, 0x10),
-       {}},
+       {},
+       {0x10},
+       "DB0XYZ",
+       1},
       {"Send (Update) failed at 6 after a Receive",
        {received()},
        sent(JobCode::SendChanged, {5, 6, 7}, 0xEE, 6),
        all,
        {5},
-       {}},
+       {},
+       {6},
+       "DB0XYZ",
+       1},
       {"a Receive on another port",
        {received("COM2")},
        sent(JobCode::SendChanged, {5}, 0xEE),
        {5},
        {5},
-       {}},
-      {"a Receive of another firmware",
+       {},
+       {},
+       "",
+       0},
+      {"a Receive of another firmware: filed under the board read",
        {received("COM1", "VERSION 2.2.0")},
        sent(JobCode::SendChanged, {5}, 0xEE),
        {5},
        {5},
-       {}},
+       {},
+       {},
+       "DB0XYZ",
+       0},
       {"a Receive, then a port that did not open",
        {received(), failedWith(JobCode::Reset, JobFailure::PortOpen)},
        sent(JobCode::SendChanged, {5}, 0xEE),
        {5},
        {5},
-       {}},
+       {},
+       {},
+       "",
+       0},
       {"a Receive, then a command job",
        {received(), outcomeOf(JobCode::Reset)},
        sent(JobCode::SendChanged, {5}, 0xEE),
        all,
        {5},
-       {}},
+       {},
+       {},
+       "DB0XYZ",
+       1},
       {"two sends, nothing read",
        {sent(JobCode::SendChanged, {5}, 0xEE)},
        sent(JobCode::SendChanged, {9}, 0xEE),
        {5, 9},
        {9},
-       {5, 9}},
+       {5, 9},
+       {},
+       "",
+       1},
       {"a Receive, then two sends",
        {received(), sent(JobCode::SendChanged, {5}, 0xEE)},
        sent(JobCode::SendChanged, {9}, 0xEE),
        all,
        {9},
-       {5, 9}},
+       {5, 9},
+       {},
+       "DB0XYZ",
+       2},
+      {"a lost OK stays uncertain through the next send",
+       {received(), sent(JobCode::SendChanged, {5, 6}, 0xEE, 6)},
+       sent(JobCode::SendChanged, {9}, 0xEE),
+       all,
+       {9},
+       {5, 9},
+       {6},
+       "DB0XYZ",
+       2},
+      {"a lost OK made good by the next send",
+       {received(), sent(JobCode::SendChanged, {5, 6}, 0xEE, 6)},
+       sent(JobCode::SendChanged, {6}, 0xEE),
+       all,
+       {6},
+       {5, 6},
+       {},
+       "DB0XYZ",
+       2},
   };
   for (const SendCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,8 +277,16 @@ TEST(HistoryObserverTest, AfterASendTheBoardIsWhatWasKnownWithTheConfirmedWrites
     EXPECT_EQ(record.kind, RecordKind::AfterSend);
     EXPECT_EQ(knownAddresses(record.state), c.known);
     EXPECT_EQ(record.written, c.written);
-    EXPECT_EQ(record.callSign, "DB0XYZ");
-    // Written bytes hold what was written, the others what was read.
+    EXPECT_EQ(record.callSign, c.callSign);
+    EXPECT_EQ(record.basedOn, c.basedOn);
+    std::vector<int32_t> unconfirmed;
+    for (const UnconfirmedWrite& write : record.unconfirmed) {
+      unconfirmed.push_back(write.address);
+      EXPECT_EQ(write.value, 0xEE) << "the value meant for " << write.address;
+    }
+    EXPECT_EQ(unconfirmed, c.unconfirmed);
+    // Written bytes hold what was written, the others what was read; an unconfirmed one the
+    // value before.
     const std::vector<int32_t>& newer = c.newer.empty() ? c.written : c.newer;
     for (int32_t a : knownAddresses(record.state)) {
       const bool wrote = std::find(newer.begin(), newer.end(), a) != newer.end();
@@ -226,19 +296,57 @@ TEST(HistoryObserverTest, AfterASendTheBoardIsWhatWasKnownWithTheConfirmedWrites
   }
 }
 
-TEST(HistoryObserverTest, CallSignOfABoardNotReadIsTheOneTheSendMeantToWrite) {
+TEST(HistoryObserverTest, CallSignOfARecordIsTheBoardsOrUnnamed) {
   RecordingSink sink;
   HistoryObserver observer(sink);
   JobOutcome send = sent(JobCode::SendChanged, {5}, 0xEE);
   std::memcpy(send.bytes + CallSignOffset, "DL0ABC\0\0\0", CallSignWidth);
   observer.jobEnded(send);
   ASSERT_EQ(sink.records.size(), 1u);
-  EXPECT_EQ(sink.records[0].callSign, "DL0ABC");
+  // Nothing was read and the call sign not written: not the file's call sign.
+  EXPECT_EQ(sink.records[0].callSign, "");
   // Once read, the board's own call sign counts, whatever the image says.
   observer.jobEnded(received());
   observer.jobEnded(send);
   ASSERT_EQ(sink.records.size(), 3u);
   EXPECT_EQ(sink.records[2].callSign, "DB0XYZ");
+  // A call sign written whole and confirmed is the board's now.
+  JobOutcome renamed = sent(JobCode::SendChanged, range(CallSignOffset, CallSignOffset + 9), 0);
+  std::memcpy(renamed.bytes + CallSignOffset, "DL0ABC\0\0\0", CallSignWidth);
+  observer.jobEnded(renamed);
+  ASSERT_EQ(sink.records.size(), 4u);
+  EXPECT_EQ(sink.records[3].callSign, "DL0ABC");
+}
+
+// A job that ends before its transfer: a port that does not open, no version reply, a refused
+// version. The board there may be another one now, so the next send claims nothing of the old.
+TEST(HistoryObserverTest, AJobThatEndsBeforeItsTransferForgetsTheBoard) {
+  const JobFailure failures[] = {JobFailure::PortOpen, JobFailure::NoVersionReply,
+                                 JobFailure::UnsupportedVersion};
+  const JobCode codes[] = {JobCode::Receive, JobCode::SendAll, JobCode::SendChanged,
+                           JobCode::Reset,   JobCode::PttOff,  JobCode::TestCw};
+  for (JobFailure failure : failures) {
+    for (JobCode code : codes) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(failure)) + " in job " +
+                   std::to_string(static_cast<int>(code)));
+      RecordingSink sink;
+      HistoryObserver observer(sink);
+      observer.jobEnded(received());
+      observer.jobEnded(failedWith(code, failure));
+      // On another port the board stays known.
+      observer.jobEnded(received("COM2"));
+      observer.jobEnded(sent(JobCode::SendChanged, {5}, 0xEE));
+      observer.jobEnded(sent(JobCode::SendChanged, {5}, 0xEE, -1, "COM2"));
+      ASSERT_EQ(sink.records.size(), 4u);
+      const NewRecord& after = sink.records[2];
+      EXPECT_EQ(knownAddresses(after.state), std::vector<int32_t>{5});
+      EXPECT_EQ(after.callSign, "");
+      EXPECT_EQ(after.basedOn, 0u);
+      EXPECT_TRUE(after.unconfirmed.empty());
+      EXPECT_TRUE(sink.records[3].state.complete());
+      EXPECT_EQ(sink.records[3].basedOn, sink.records[1].id);
+    }
+  }
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ TEST(HistoryRecordTest, TimeStampsAreUtcSecondsBothWays) {
   ASSERT_TRUE(parseTimeStamp("20261224T165003Z", parsed));
   EXPECT_EQ(parsed, floor<seconds>(time));
   for (const char* bad : {"20261324T165003Z", "20261224T245003Z", "20261224 165003Z",
-                          "2026122T165003Z", "20260230T000000Z", "2026122xT165003Z"}) {
+                          "2026122T165003Z", "20260230T000000Z", "2026122xT165003Z",
+                          // beyond what the clock's nanoseconds hold
+                          "00130101T000000Z", "99991231T235959Z"}) {
     EXPECT_FALSE(parseTimeStamp(bad, parsed)) << bad;
   }
 }

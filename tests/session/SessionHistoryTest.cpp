@@ -3,6 +3,7 @@
 // the history in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,8 +53,15 @@ class SessionHistoryTest : public ::testing::Test {
   std::string history() const { return (dir / "history").string(); }
   std::vector<StoredRecord> records() const { return HistoryStore(history()).records(); }
   // Waits until the history holds count records; they are written on a thread of their own.
+  // Until count records are there, each with its side file (which a whole record's .eep
+  // precedes by a moment).
   bool recordsBecome(size_t count) {
-    return window.serveUntil([&] { return records().size() == count; });
+    return window.serveUntil([&] {
+      const std::vector<StoredRecord> found = records();
+      return found.size() == count &&
+             std::all_of(found.begin(), found.end(),
+                         [](const StoredRecord& record) { return !record.info.port.empty(); });
+    });
   }
 
   const std::filesystem::path dir = makeTempDir("quorvane-session-history-");
@@ -129,7 +137,9 @@ TEST_F(SessionHistoryTest, SendWithNothingReceivedKeepsOnlyWhatItWrote) {
   ASSERT_TRUE(runCommand(CommandId::SendChanged, 2));
   ASSERT_TRUE(recordsBecome(1));
   const StoredRecord after = records()[0];
-  EXPECT_EQ(after.board, "DL0ABC");
+  // Nothing was read: filed as "unnamed", not under the call sign the form meant to write.
+  EXPECT_EQ(after.board, "unnamed");
+  EXPECT_EQ(after.condition, RecordCondition::Partial);
   EXPECT_FALSE(after.state.complete());
   std::vector<int32_t> known;
   for (int32_t a = 0; a < ImageSize; ++a) {

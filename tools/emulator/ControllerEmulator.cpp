@@ -223,6 +223,11 @@ ControllerEmulator::PendingReply ControllerEmulator::buildReply(const std::strin
   log.push_back(line);
   const EmulatorFaults& faults = config.faults;
   const bool exhausted = faults.silentAfter >= 0 && answeredSinceFaults >= faults.silentAfter;
+  if (exhausted && faults.takesLastSilently && answeredSinceFaults == faults.silentAfter) {
+    ++answeredSinceFaults;
+    answerCommand(line, config.versionLine, config.eeprom, faults);
+    return {};
+  }
   if (faults.silent || exhausted) return {};
   if (config.requireLine && !lineIs4800N81()) return {};
   ++answeredSinceFaults;

@@ -14,6 +14,7 @@
 struct EmulatorFaults {
   bool silent = false;               // answer nothing
   int32_t silentAfter = -1;          // answer this many commands, then nothing (-1: never)
+  bool takesLastSilently = false;    // with silentAfter: carry out the next one, its reply lost
   std::set<int32_t> errorAddresses;  // reads and writes of these addresses answer "ERROR"
   bool noHexDigits = false;          // read replies carry no hex digits at characters 4 and 5
   std::string noise;                 // bytes sent right before every reply line
