@@ -106,7 +106,8 @@ std::string bytesText(const BoardState& state) {
   int32_t count = 0;
   for (int32_t a = 0; a < ImageSize; ++a) {
     if (state.known[a] == 0) continue;
-    pairs += " " + pairText(a, state.bytes[a]);
+    pairs += ' ';
+    pairs += pairText(a, state.bytes[a]);
     ++count;
   }
   return std::to_string(count) + ":" + pairs;
@@ -313,7 +314,8 @@ std::string formatRecordInfo(const RecordInfo& info) {
   if (!info.unconfirmed.empty()) {
     text += "unconfirmed:";
     for (const UnconfirmedWrite& write : info.unconfirmed) {
-      text += " " + pairText(write.address, write.value);
+      text += ' ';
+      text += pairText(write.address, write.value);
     }
     text += "\n";
   }

@@ -234,7 +234,7 @@ TEST_F(FileCommandsTest, ShowKeysListsWhatEachKeyTakes) {
            "dtmf_pin                     text of 0 to 4 characters  DTMF-Pin-Code\n",
            "crystal_frequency            -2147483648 to 2147483647  Quarzfrequenz\n",
        }) {
-    EXPECT_NE(("\n" + run.out).find("\n" + std::string(line)), std::string::npos) << line;
+    EXPECT_NE(("\n" + run.out).find(std::string("\n").append(line)), std::string::npos) << line;
   }
   EXPECT_EQ(run.out.rfind("timeout ", 0), 0u) << "the first row of the form comes first";
   EXPECT_EQ(run.out.find("roger_beep_frequency"), std::string::npos);

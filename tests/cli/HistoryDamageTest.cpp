@@ -111,7 +111,7 @@ TEST(HistoryDamageTest, TwoHundredDamagedFoldersStopNoJob) {
 
   for (int seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE("folder " + std::to_string(seed));
-    const fs::path folder = dir / ("h" + std::to_string(seed));
+    const fs::path folder = dir / std::string("h").append(std::to_string(seed));
     fs::copy(good, folder, fs::copy_options::recursive);
     std::mt19937 random(static_cast<unsigned>(seed));
     const int damages = 1 + static_cast<int>(random() % 4);

@@ -36,8 +36,12 @@ std::string hexByte(uint32_t value) {
 std::string record(uint32_t type, uint32_t address, const std::vector<uint8_t>& data, bool rightSum,
                    Dice& dice) {
   uint32_t sum = static_cast<uint32_t>(data.size()) + (address >> 8) + (address & 0xFFu) + type;
-  std::string line = ":" + hexByte(static_cast<uint32_t>(data.size())) + hexByte(address >> 8) +
-                     hexByte(address) + hexByte(type);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of ":" + std::string.
+  std::string line = ":";
+  line += hexByte(static_cast<uint32_t>(data.size()));
+  line += hexByte(address >> 8);
+  line += hexByte(address);
+  line += hexByte(type);
   for (uint8_t byte : data) {
     line += hexByte(byte);
     sum += byte;
