@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,6 +44,63 @@ QFont dialogFont() {
   font.setStyleHint(QFont::SansSerif);  // the system's sans where the font is missing
   return font;
 }
+
+// Right and Left in a menu open the next menu with no item highlighted yet, and highlight its
+// first item a moment later (or at the next key, which then acts as in Qt's own walk). Qt
+// highlights it at once, and Orca 43 speaks a focus event only if its source still has the focus
+// when Orca gets to it: the menu bar's item, the menu's name, went unsaid. The keys an open
+// submenu takes (Right into it, Left out of it) stay Qt's.
+class MenuWalk : public QObject {
+ public:
+  explicit MenuWalk(QMenuBar* bar) : QObject(bar), bar(bar) {
+    later.setSingleShot(true);
+    later.setInterval(150);
+    connect(&later, &QTimer::timeout, this, &MenuWalk::highlightFirst);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || event->type() != QEvent::KeyPress) return false;
+    // A key before the highlight finds the menu as Qt would have left it.
+    if (menu == pending) highlightFirst();
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Right && key != Qt::Key_Left) return false;
+    if (key == Qt::Key_Right && menu->activeAction() && menu->activeAction()->menu()) return false;
+    QAction* next = neighbour(menu->menuAction(), key == Qt::Key_Right ? 1 : -1);
+    if (!next || !next->menu()) return false;
+    bar->setActiveAction(next);
+    pending = next->menu();
+    later.start();
+    return true;
+  }
+
+ private:
+  void highlightFirst() {
+    QMenu* menu = pending;
+    pending = nullptr;
+    later.stop();
+    if (!menu || !menu->isVisible() || menu->activeAction()) return;
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && item->isEnabled() && item->isVisible())
+        return menu->setActiveAction(item);
+  }
+
+  // The enabled menu step places from current, wrapping round as Qt does.
+  QAction* neighbour(QAction* current, int step) const {
+    const QList<QAction*> all = bar->actions();
+    const qsizetype at = all.indexOf(current);
+    if (at < 0) return nullptr;
+    for (qsizetype i = 1; i < all.size(); ++i) {
+      QAction* candidate = all[(at + step * i + all.size() * i) % all.size()];
+      if (candidate->isEnabled() && candidate->isVisible()) return candidate;
+    }
+    return nullptr;
+  }
+
+  QMenuBar* bar;
+  QPointer<QMenu> pending;  // opened by Right or Left, its first item not yet highlighted
+  QTimer later;
+};
 
 }  // namespace
 
@@ -163,6 +222,7 @@ void MainWindow::setFocusOrder() {
 void MainWindow::attachMenu() {
   menuBar = new QMenuBar(this);
   menuBar->setNativeMenuBar(false);  // in the window, above the form
+  auto* walk = new MenuWalk(menuBar);
   QMenu* menu = nullptr;
   QMenu* submenu = nullptr;
   for (const MenuEntry& entry : MenuLayout) {
@@ -170,6 +230,7 @@ void MainWindow::attachMenu() {
       menu = menuBar->addMenu(menuText(entry.menu));
       // Screen readers name each open menu by its title when the arrows move into it.
       menu->setAccessibleName(QString::fromUtf8(entry.menu));
+      menu->installEventFilter(walk);
       submenu = nullptr;
     }
     QMenu* target = menu;

@@ -242,7 +242,17 @@ void AccessibilityTest::f10OpensTheMenuAndTheArrowsWorkIt() {
   QCOMPARE(openMenu()->title(), QStringLiteral("File"));
   QTest::keyClick(openMenu(), Qt::Key_Right);
   QTRY_COMPARE(openMenu()->title(), QStringLiteral("Serial"));
-  QCOMPARE(openMenu()->activeAction(), window->action(40012));  // Receive
+  // The first item is highlighted after the menu bar's item has been told, not with it.
+  QCOMPARE(openMenu()->activeAction(), nullptr);
+  QTRY_COMPARE(openMenu()->activeAction(), window->action(40012));  // Receive
+  QTest::keyClick(openMenu(), Qt::Key_Down);
+  QCOMPARE(openMenu()->activeAction(), window->action(40043));  // Send (All)
+  // Left and Right at once, Down before the highlight: the keys reach the item they reach in
+  // Qt's own walk.
+  QTest::keyClick(openMenu(), Qt::Key_Left);
+  QCOMPARE(openMenu()->title(), QStringLiteral("File"));
+  QTest::keyClick(openMenu(), Qt::Key_Right);
+  QCOMPARE(openMenu()->title(), QStringLiteral("Serial"));
   QTest::keyClick(openMenu(), Qt::Key_Down);
   QCOMPARE(openMenu()->activeAction(), window->action(40043));  // Send (All)
   QTest::keyClick(openMenu(), Qt::Key_Escape);

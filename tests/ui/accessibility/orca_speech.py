@@ -147,11 +147,10 @@ def main():
 
     # F10, Right, Down: each key speaks the menu or item it reached.
     walk = []
-    # Orca 43 says "Receive" on Right, not "Serial" before it: it drops the focus event of the
-    # menu bar's item, which Qt follows within milliseconds with that of the new menu's first
-    # item, and it names no ancestor of the role "popup menu". What counts: the new menu's item,
-    # never the form's control behind the menus.
-    for k, expected in (("F10", ["File"]), ("Right", ["Receive"]), ("Down", ["Send (All)"])):
+    # Right says the next menu's name, then its highlighted item, never the form's control
+    # behind the menus.
+    for k, expected in (("F10", ["File"]), ("Right", ["Serial", "Receive"]),
+                        ("Down", ["Send (All)"])):
         speech.mark()
         key(k)
         speech.wait_for(lambda new: said(new, expected[-1]), 5, "%s to %s" % (k, expected))
@@ -159,6 +158,9 @@ def main():
         walk.append((k, new))
         for text in expected:
             check(said(new, text), "%s: %r not heard, only %s" % (k, text, new))
+        spoken = [u.rstrip(".") for u in new or []]
+        at = [spoken.index(text) for text in expected if text in spoken]
+        check(at == sorted(at), "%s: not in the order %s: %s" % (k, expected, new))
         check(not any(u.endswith(" text.") for u in new), "%s: a field read: %s" % (k, new))
     print("Menu walk: %s" % walk)
     key("Escape")
