@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/HexDigits.h"
+
 namespace {
 
 constexpr std::array<const char*, 3> KindNames = {"received", "before-send", "after-send"};
@@ -62,10 +64,7 @@ int32_t hexPair(std::string_view text) {
   int32_t value = 0;
   if (text.size() != 2) return -1;
   for (char ch : text) {
-    const int32_t digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                                   : -1;
+    const int32_t digit = hexDigitValue(ch);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/EepromFile.h"
+#include "link/HexDigits.h"
 
 namespace {
 
@@ -14,20 +15,13 @@ uint64_t mixed(uint64_t hash, uint8_t byte) {
   return (hash ^ byte) * FnvPrime;
 }
 
-int32_t hexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 // A line's bytes from its hex digits after the ':'; false when any is no digit.
 bool lineBytes(std::string_view digits, std::vector<uint8_t>& bytes) {
   if (digits.size() % 2 != 0) return false;
   bytes.clear();
   for (size_t i = 0; i < digits.size(); i += 2) {
-    const int32_t high = hexDigit(digits[i]);
-    const int32_t low = hexDigit(digits[i + 1]);
+    const int32_t high = hexDigitValue(digits[i]);
+    const int32_t low = hexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) return false;
     bytes.push_back(static_cast<uint8_t>(high * 16 + low));
   }

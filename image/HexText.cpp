@@ -145,9 +145,7 @@ class ForeignByteScan {
 // Whether the 8 header characters at header are all hex digits. The parse values any character,
 // so without this /etc/passwd ("root:x:0:0:...") passes for a data record at address 0.
 bool isHexHeader(const char* header) {
-  return std::all_of(header, header + HeaderDigits, [](char ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
-  });
+  return std::all_of(header, header + HeaderDigits, [](char ch) { return hexDigitValue(ch) >= 0; });
 }
 
 }  // namespace

@@ -16,3 +16,11 @@ inline char* putHexDigits(uint32_t value, int32_t count, char* out) {
   }
   return out + count;
 }
+
+// The value of one hex digit of either case; -1 when ch is none.
+constexpr int32_t hexDigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
