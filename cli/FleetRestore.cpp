@@ -104,9 +104,15 @@ int printRestoreReport(const std::vector<FleetBoard>& boards, const std::vector<
   }
   printResult(summaryLine(groups, boards.size(), allWell).c_str());
   for (size_t i = 0; i < boards.size(); ++i) {
-    std::fprintf(output.results, "%-*s  %-11s  %s\n", static_cast<int>(nameWidth),
-                 terminalText(boards[i].name).c_str(), StepWords[static_cast<int>(plans[i].step)],
-                 terminalText(plans[i].note).c_str());
+    std::string row = terminalText(boards[i].name);
+    row.resize(nameWidth, ' ');
+    row += "  ";
+    row += StepWords[static_cast<int>(plans[i].step)];
+    if (!plans[i].note.empty()) {
+      row.resize(nameWidth + 2 + 11, ' ');
+      row += "  " + terminalText(plans[i].note);
+    }
+    printResult(row.c_str());
   }
   std::fflush(output.results);
   return worstOf(groups);

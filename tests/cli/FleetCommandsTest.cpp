@@ -797,7 +797,7 @@ TEST_F(FleetCommandsTest, RestoreWritesExactlyTheBoardsThatDifferAndVerifiesThem
   EXPECT_EQ(normalised(run.out),
             "QUORVANE OK - 3 of 3 boards ok, 2 restored: valley, far | ok=1 restored=2 "
             "differs=0 failed=0 unreachable=0 refused=0\n"
-            "hill ok \n"
+            "hill ok\n"
             "valley restored expected.eep written and verified\n"
             "far restored expected.eep written and verified\n");
   EXPECT_FALSE(writes(hill));
