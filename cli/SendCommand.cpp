@@ -25,7 +25,8 @@ int sendFile(const SendOptions& options, const Settings& settings) {
   if (code == ExitSuccess) {
     code = sendImage(options.choice, target, settings);
   } else {
-    noteFailure("failed", "Error on open of file: " + options.file);
+    const bool input = options.file == StandardStreamName;
+    noteFailure("failed", "Error on open of file: " + (input ? "standard input" : options.file));
   }
   printOutcomeLine();
   return code;

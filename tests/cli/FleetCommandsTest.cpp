@@ -811,4 +811,65 @@ TEST_F(FleetCommandsTest, RestoreWritesExactlyTheBoardsThatDifferAndVerifiesThem
   EXPECT_GE(changed, 1);
 }
 
+// The last line of standard error.
+std::string lastLine(const std::string& text) {
+  const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+  const size_t start = text.rfind('\n', end > 0 ? end - 1 : 0);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST_F(FleetCommandsTest, ReceiveAndSendTellTheirOutcomeAsOneJsonLine) {
+  const CliRun read = runCli({"receive", "--port", hill.devicePath(), "-o", "-", "--json-outcome"});
+  EXPECT_EQ(read.exitCode, 0);
+  EXPECT_EQ(read.out, fileText(fixture("site-a.eep")));
+  const std::vector<std::string> records = historyRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(lastLine(read.err),
+            "{\"outcome\": \"read\", \"busy\": false, \"version\": \"VERSION "
+            "2.3.1\", \"message\": null, \"record\": \"" +
+                records[0] + "\"}");
+  const CliRun gone = runCli({"receive", "--port", missing, "-o", "-", "--json-outcome"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_EQ(lastLine(gone.err),
+            "{\"outcome\": \"unreachable\", \"busy\": false, \"version\": "
+            "null, \"message\": \"Error opening " +
+                missing +
+                ": no such device! Is the adapter plugged in?\", \"record\": "
+                "null}");
+  const CliRun refused =
+      runCli({"receive", "--port", odd.devicePath(), "-o", "-", "--json-outcome"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(lastLine(refused.err)
+                .rfind("{\"outcome\": \"refused\", \"busy\": false, \"version\": "
+                       "\"VERSION 9.9.9\", \"message\": \"AVR returns",
+                       0),
+            0u)
+      << refused.err;
+  // send takes the file on standard input, writes, verifies and tells so.
+  const CliRun sent =
+      runCli({"send", "--port", valley.devicePath(), "--verify", "--json-outcome", "-"},
+             StandardError::Pipe, folder + "/expected.eep");
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(lastLine(sent.err).rfind("{\"outcome\": \"sent\", \"busy\": false, \"version\": "
+                                     "\"VERSION 2.3.1\", \"message\": null",
+                                     0),
+            0u)
+      << sent.err;
+  EXPECT_EQ(
+      runCli({"-q", "fleet", "check", writeFleet(board("valley", valley.devicePath()))}).exitCode,
+      0);
+  const std::string junk = folder + "/junk";
+  std::ofstream(junk) << "no file\n";
+  const CliRun bad = runCli({"send", "--port", valley.devicePath(), "--json-outcome", "-"},
+                            StandardError::Pipe, junk);
+  EXPECT_EQ(bad.exitCode, 3);
+  EXPECT_EQ(lastLine(bad.err),
+            "{\"outcome\": \"failed\", \"busy\": false, \"version\": null, "
+            "\"message\": \"Error on open of file: standard input\", \"record\": null}");
+  // Without the flag, no such line.
+  const CliRun plain = runCli({"receive", "--port", hill.devicePath(), "-o", "-"});
+  EXPECT_EQ(plain.err, "");
+}
+
 }  // namespace
