@@ -581,9 +581,10 @@ TEST_F(FleetCommandsTest, JsonTellsWhenEachBoardWasRead) {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   };
   const auto before = utcNow();
-  const CliRun run =
-      runCli({"-q", "fleet", "check", "--json",
-              writeFleet(board("hill", hill.devicePath()) + board("gone", missing))});
+  // A board read, one whose reader could not open its port, one whose site gave no answer.
+  const CliRun run = runCli({"-q", "fleet", "check", "--json",
+                             writeFleet(board("hill", hill.devicePath()) + board("gone", missing) +
+                                        board("far", "/dev/far", "via = \"false\"\n"))});
   const auto after = utcNow();
   EXPECT_EQ(run.exitCode, 2);
   size_t at = 0;
@@ -598,7 +599,7 @@ TEST_F(FleetCommandsTest, JsonTellsWhenEachBoardWasRead) {
     EXPECT_LE(when, after);
     ++found;
   }
-  EXPECT_EQ(found, 2);
+  EXPECT_EQ(found, 3);
 }
 
 TEST_F(FleetCommandsTest, TheDtmfPinShowsOnlyAsChangedInFleetReports) {
