@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/ChildProcess.h"
+#include "cli/StartedChild.h"
 
 extern char** environ;
 
@@ -52,12 +53,14 @@ struct Streams {
   }
 };
 
-bool openStreams(const ChildLimits& limits, Streams& streams) {
+// The pipes limits asks for; standard error stays this process's own without errorToo.
+bool openStreams(const ChildLimits& limits, Streams& streams, bool errorToo = true) {
   if (!closeOnExecPipe(streams.out)) return false;
   if (limits.input != nullptr) {
     if (!closeOnExecPipe(streams.in)) return false;
     ::fcntl(streams.in[1], F_SETFL, O_NONBLOCK);  // the pump never waits to write
   }
+  if (!errorToo) return true;
   if (!limits.errorOnTerminal) return closeOnExecPipe(streams.err);
   // The child's end as its terminal; the reading end is ours alone.
   if (openpty(&streams.err[0], &streams.err[1], nullptr, nullptr, nullptr) != 0) return false;
@@ -77,7 +80,8 @@ int spawn(char* const* argv, const Streams& streams, pid_t& child) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&actions, streams.out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, streams.err[1], STDERR_FILENO);
+  if (streams.err[1] >= 0)
+    posix_spawn_file_actions_adddup2(&actions, streams.err[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
@@ -199,8 +203,8 @@ void drain(pid_t child, Streams& streams, const ChildLimits& limits, Clock::time
   if (pump.watched[2].fd >= 0) ::close(pump.watched[2].fd);
 }
 
-// The child's end; one that closed its streams but runs on is ended at the deadline.
-int waitForEnd(pid_t child, Clock::time_point deadline, ChildRun& run) {
+// The child's wait status; one that closed its streams but runs on is ended at the deadline.
+int waitForStatus(pid_t child, Clock::time_point deadline, bool& timedOut) {
   int status = 0;
   for (;;) {
     const bool bounded = deadline != Clock::time_point::max();
@@ -208,20 +212,35 @@ int waitForEnd(pid_t child, Clock::time_point deadline, ChildRun& run) {
     if (ended == child) break;
     if (ended < 0 && errno != EINTR) return -1;
     if (ended == 0 && Clock::now() >= deadline) {
-      run.timedOut = !run.overflowed;
+      timedOut = true;
       endGroup(child, SIGKILL);
       deadline = Clock::time_point::max();
     } else if (ended == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  return status;
+}
+
+int waitForEnd(pid_t child, Clock::time_point deadline, ChildRun& run) {
+  bool late = false;
+  const int status = waitForStatus(child, deadline, late);
+  if (late && !run.overflowed) run.timedOut = true;
+  if (status < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-Clock::time_point deadlineOf(const ChildLimits& limits) {
-  if (limits.seconds <= 0) return Clock::time_point::max();
+Clock::time_point deadlineOf(double seconds) {
+  if (seconds <= 0) return Clock::time_point::max();
   return Clock::now() +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.seconds));
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::vector<char*> argumentsOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
 }
 
 void forget(pid_t group) {
@@ -252,10 +271,7 @@ ChildRun runChild(const std::vector<std::string>& words, const ChildLimits& limi
     return run;
   }
   std::vector<std::string> copies = words;
-  std::vector<char*> argv;
-  for (std::string& word : copies) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
+  const std::vector<char*> argv = argumentsOf(copies);
   Streams streams;
   pid_t child = -1;
   int spawned = 0;
@@ -279,7 +295,7 @@ ChildRun runChild(const std::vector<std::string>& words, const ChildLimits& limi
     return run;
   }
   run.started = true;
-  const Clock::time_point deadline = deadlineOf(limits);
+  const Clock::time_point deadline = deadlineOf(limits.seconds);
   drain(child, streams, limits, deadline, run);
   streams.closeAll();
   run.exitCode = waitForEnd(child, deadline, run);
@@ -297,6 +313,53 @@ void endChildrenWithThisProcess() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(endOnSignal, signals).detach();
   });
+}
+
+StartedChild::StartedChild(const std::vector<std::string>& words) {
+  if (words.empty()) return;
+  std::vector<std::string> copies = words;
+  const std::vector<char*> argv = argumentsOf(copies);
+  const std::string none;
+  ChildLimits limits;
+  limits.input = &none;  // a pipe, for the caller to write
+  Streams streams;
+  std::lock_guard lock(spawning);
+  if (openStreams(limits, streams, false) && spawn(argv.data(), streams, pid) == 0) {
+    runningGroups.push_back(pid);
+    ::fcntl(streams.in[1], F_SETFL, 0);
+    in = streams.in[1];
+    out = streams.out[0];
+    streams.in[1] = streams.out[0] = -1;
+  } else {
+    pid = -1;
+  }
+  streams.closeAll();
+}
+
+StartedChild::~StartedChild() {
+  closeInput();
+  if (started() && !waited) {
+    endGroup(pid, SIGKILL);
+    bool late = false;
+    waitForStatus(pid, Clock::time_point::max(), late);
+    forget(pid);
+  }
+  if (out >= 0) ::close(out);
+}
+
+void StartedChild::closeInput() {
+  if (in >= 0) ::close(in);
+  in = -1;
+}
+
+int StartedChild::wait(double seconds) {
+  if (!started() || waited) return code;
+  bool late = false;
+  const int status = waitForStatus(pid, deadlineOf(seconds), late);
+  forget(pid);
+  waited = true;
+  code = status >= 0 && !late && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 std::string ownExecutable() {
