@@ -873,4 +873,17 @@ TEST_F(FleetCommandsTest, ReceiveAndSendTellTheirOutcomeAsOneJsonLine) {
   EXPECT_EQ(plain.err, "");
 }
 
+TEST_F(FleetCommandsTest, WhatASiteWritesReachesTheTerminalEscaped) {
+  const std::string site = script(
+      "escape.sh", "printf 'warn\\033]0;x\\007\\n' >&2; printf '\\033[2Jgone\\n' >&2; exit 1\n");
+  const CliRun run =
+      runCli({"fleet", "check",
+              writeFleet(board("far", "/dev/far", "via = [\"sh\", \"" + site + "\"]\n"))});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("\n  \\x1B[2Jgone\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("far: warn\\x1B]0;x\\x07\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+}
+
 }  // namespace
