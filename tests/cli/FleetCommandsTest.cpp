@@ -697,6 +697,17 @@ TEST_F(FleetCommandsTest, ASiteThatGivesAnotherBoardsFileDiffersAndIsKeptUnderIt
         << run.out;
     EXPECT_TRUE(fs::exists(history + "/DB0ABC"));
   }
+  // Restoring would overwrite that other board: nothing is sent.
+  const CliRun restore =
+      runCli({"-q", "fleet", "restore", "--yes",
+              writeFleet(board("far", hill.devicePath(), wrong + "expect = \"expected.eep\"\n"))});
+  EXPECT_EQ(restore.exitCode, 2);
+  EXPECT_NE(restore.out.find(" failed "), std::string::npos) << restore.out;
+  EXPECT_NE(restore.out.find("not written: the site gave the configuration of call sign DB0ABC"),
+            std::string::npos)
+      << restore.out;
+  EXPECT_TRUE(onlyReads(elsewhere.commandLog()));
+  EXPECT_TRUE(onlyReads(hill.commandLog()));
 }
 
 TEST_F(FleetCommandsTest, ViaWordsReachTheSiteAsTheyAreWithoutAShell) {
@@ -884,6 +895,37 @@ TEST_F(FleetCommandsTest, WhatASiteWritesReachesTheTerminalEscaped) {
   EXPECT_NE(run.err.find("far: warn\\x1B]0;x\\x07\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
   EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+}
+
+TEST_F(FleetCommandsTest, RestoreOnATerminalShowsWhatItWritesAndAsksOnce) {
+  if (std::system("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string fleet =
+      writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()));
+  const std::string said = folder + "/said";
+  // script(1) gives the program a terminal; the answer comes through it.
+  const auto restore = [&](const char* answer) {
+    const std::string command = "printf '" + std::string(answer) +
+                                "\\n' | script -qec \"" QUORVANE_CLI_PATH " -q fleet restore " +
+                                fleet + "\" /dev/null > " + said + " 2>&1";
+    return std::system(command.c_str());
+  };
+  EXPECT_NE(restore("n"), -1);
+  std::string text = fileText(said);
+  EXPECT_NE(text.find("valley (" + valley.devicePath() + "): writes expected.eep"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("hill ("), std::string::npos) << text;
+  EXPECT_NE(text.find("Write 1 board? [y/N]"), std::string::npos) << text;
+  EXPECT_TRUE(onlyReads(valley.commandLog()));
+  EXPECT_NE(restore("y"), -1);
+  text = fileText(said);
+  size_t asked = 0;
+  for (size_t at = 0; (at = text.find("[y/N]", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 1u) << text;
+  EXPECT_NE(normalised(text).find("\nvalley restored expected.eep written"), std::string::npos)
+      << text;
+  EXPECT_FALSE(onlyReads(valley.commandLog()));
+  EXPECT_TRUE(onlyReads(hill.commandLog()));
 }
 
 }  // namespace
