@@ -724,20 +724,25 @@ TEST_F(FleetCommandsTest, ViaWordsReachTheSiteAsTheyAreWithoutAShell) {
 }
 
 TEST_F(FleetCommandsTest, JobsBoundHowManyBoardsAreReadAtOnce) {
-  // Each site notes its start and end; with -j 1 no read begins before the one above ended.
+  // Each site notes its start and end. With -j 1 no read begins before the one above ended;
+  // with -j 3 each site waits (up to 10 s) until all three have started, then ends.
   const std::string log = folder + "/log";
-  std::string fleet;
-  for (const char* name : {"a", "b", "c"}) {
-    const std::string site =
-        script(std::string(name) + ".sh",
-               "echo start >> " + log + "; sleep 0.2; echo end >> " + log + "; exit 1\n");
-    fleet += board(name, std::string("/dev/") + name, "via = [\"sh\", \"" + site + "\"]\n");
-  }
-  const std::string file = writeFleet(fleet);
-  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "1", file}).exitCode, 2);
+  const std::string together =
+      "for i in $(seq 200); do [ $(grep -c start " + log + ") -ge 3 ] && break; sleep 0.05; done; ";
+  const auto fleetOf = [&](const std::string& wait) {
+    std::string fleet;
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string site =
+          script(std::string(name) + ".sh",
+                 "echo start >> " + log + "; " + wait + "echo end >> " + log + "; exit 1\n");
+      fleet += board(name, std::string("/dev/") + name, "via = [\"sh\", \"" + site + "\"]\n");
+    }
+    return writeFleet(fleet);
+  };
+  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "1", fleetOf("sleep 0.1; ")}).exitCode, 2);
   EXPECT_EQ(fileText(log), "start\nend\nstart\nend\nstart\nend\n");
   fs::remove(log);
-  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "3", file}).exitCode, 2);
+  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "3", fleetOf(together)}).exitCode, 2);
   EXPECT_EQ(fileText(log), "start\nstart\nstart\nend\nend\nend\n");
 }
 
