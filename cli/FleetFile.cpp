@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "cli/Subcommand.h"
@@ -116,13 +117,14 @@ bool expectKey(const toml::table& board, const std::string& folder, FleetBoard& 
   const bool absolute = entry.expect[0] == '/' || entry.expect[0] == '\\' ||
                         (entry.expect.size() > 1 && entry.expect[1] == ':');
   const std::string file = absolute ? entry.expect : folder + entry.expect;
-  std::string digits;
-  if (!readEepromFile(file.c_str(), ImageSize, digits)) {
+  const auto placed = std::make_unique<HexPlacement>();
+  if (!readEepromFile(file.c_str(), *placed)) {
+    const std::string why = placed->refusal.empty() ? "" : ": " + placed->refusal;
     return errors.fail(lineOf(*board.get("expect")),
-                       "key \"expect\": Error on open of file: " + file);
+                       "key \"expect\": Error on open of file: " + file + why);
   }
-  for (size_t i = 0; i < digits.size() / 2 && i < entry.expected.size(); ++i)
-    entry.expected[i] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * i, 2));
+  for (size_t i = 0; i < entry.expected.size() && i < MaxEepromBytes; ++i)
+    entry.expected[i] = placed->bytes[i];
   return true;
 }
 
