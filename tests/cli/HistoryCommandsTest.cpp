@@ -301,6 +301,23 @@ TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   for (int32_t a = 0; a < ImageSize; ++a) {
     EXPECT_EQ(restored[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
   }
+
+  // With --all the same bytes alone, each written, the board not read first.
+  emulator.setEeprom(other);
+  emulator.clearLog();
+  const CliRun all = runCli({"history", "restore", after.path, "--port", port, "--all"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const std::vector<std::string> log = emulator.commandLog();
+  std::vector<std::string> writes;
+  for (const std::string& line : log) {
+    if (line[0] == '!') writes.push_back(line.substr(0, 4));
+    EXPECT_NE(line[0], '?') << line;
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"!00=", "!01=", "!02=", "!03=", "!04=", "!05=",
+                                              "!06=", "!07=", "!08=", "!09="}));
+  for (int32_t a = 0; a < ImageSize; ++a) {
+    EXPECT_EQ(emulator.eeprom()[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
+  }
 }
 
 TEST_F(HistoryCommandsTest, TheListAndDiffCountAPartialRecordAlike) {
