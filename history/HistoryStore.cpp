@@ -67,19 +67,27 @@ uint64_t folderTimeOf(const std::string& folder) {
   return static_cast<uint64_t>(time.time_since_epoch().count());
 }
 
-// The records an index names, as the folder's listing would give them.
-std::vector<RecordEntry> entriesOf(const std::vector<IndexEntry>& index, const std::string& board,
-                                   const std::string& folder) {
+// The records at the end of an index, as the folder's listing would give them: those dated in
+// the future, those of the newest second and one before them: all that the search for the
+// newest record and the next name need, however long the index.
+std::vector<RecordEntry> tailEntriesOf(const std::vector<IndexEntry>& index,
+                                       const std::string& board, const std::string& folder,
+                                       HistoryClock::time_point now) {
   std::vector<RecordEntry> found;
-  found.reserve(index.size());
-  for (const IndexEntry& entry : index) {
+  std::string newest;
+  for (auto it = index.rbegin(); it != index.rend(); ++it) {
     RecordEntry record;
-    if (!parseRecordFileName(entry.stem + ".eep", record.name)) continue;
+    if (!parseRecordFileName(it->stem + ".eep", record.name)) continue;
+    const bool future = datedInFuture(record.name, now);
+    if (!future && newest.empty()) newest = record.name.stamp;
+    const bool older = !future && record.name.stamp != newest;
     record.board = board;
     record.folder = folder;
     record.hasEep = record.hasInfo = true;
     found.push_back(std::move(record));
+    if (older) break;
   }
+  std::reverse(found.begin(), found.end());
   return found;
 }
 
@@ -304,10 +312,11 @@ std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder,
 }
 
 bool HistoryStore::readIndex(const std::string& folder, std::vector<IndexEntry>& index,
-                             uint64_t& folderTime) const {
+                             uint64_t& folderTime, size_t* size) const {
   std::string text;
   if (readHistoryFile(joined(folder, IndexFileName), MaxIndexSize, text) == FileRead::Read &&
       parseIndex(text, index, folderTime)) {
+    if (size != nullptr) *size = text.size();
     return true;
   }
   index.clear();
@@ -341,19 +350,42 @@ std::vector<IndexEntry> HistoryStore::boardIndex(const std::vector<RecordEntry>&
   return index;
 }
 
+namespace {
+
+// Writes the folder's time into the index where it stands: a file written in place changes no
+// folder's time, so the index then holds the time of the folder with every file it names.
+bool noteFolderTime(const std::string& folder, const std::string& path) {
+  const uint64_t time = folderTimeOf(folder);
+  if (time == 0) return false;
+  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
+  file << folderTimeText(time);
+  return static_cast<bool>(file.flush());
+}
+
+}  // namespace
+
 void HistoryStore::writeIndex(const std::string& folder,
                               const std::vector<IndexEntry>& index) const {
   // The index can be made again from the records: a failure to write it costs only time.
   const std::string path = joined(folder, IndexFileName);
   std::string error;
-  if (!replacePrivateFile(path, formatIndex(index, 0), error)) return;
-  // The folder's time once the index is in place, written into it where it stands (the index
-  // this program has just renamed there): a file rewritten in place changes no folder's time.
-  const uint64_t time = folderTimeOf(folder);
-  if (time == 0) return;
+  if (replacePrivateFile(path, formatIndex(index, 0), error)) noteFolderTime(folder, path);
+}
+
+bool HistoryStore::appendToIndex(const BoardFolder& opened) const {
+  // The new record's line in place of the old end line, then the new end line: the index is
+  // written only as far as it grows, whatever the board's number of records. Cut short by a
+  // crash, it is no whole index, and is made again from the records.
+  if (opened.indexSize == 0 || opened.index.empty()) return false;
+  const size_t before = opened.index.size() - 1;
+  const std::string oldEnd = "end " + std::to_string(before) + "\n";
+  if (opened.indexSize < oldEnd.size()) return false;
+  const std::string path = joined(opened.folder, IndexFileName);
   std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
-  file << folderTimeText(time);
+  file.seekp(static_cast<std::streamoff>(opened.indexSize - oldEnd.size()));
+  file << formatIndexLine(opened.index.back()) << "end " << opened.index.size() << "\n";
+  return file.flush() && noteFolderTime(opened.folder, path);
 }
 
 namespace {
@@ -433,16 +465,19 @@ std::string publishRecord(const std::string& folder, RecordName& name, const New
 
 }  // namespace
 
-HistoryStore::BoardFolder HistoryStore::openBoard(const std::string& board, bool trustIndex) const {
+HistoryStore::BoardFolder HistoryStore::openBoard(const std::string& board, bool trustIndex,
+                                                  HistoryClock::time_point now) const {
   BoardFolder opened;
   opened.board = board;
   opened.folder = joined(root, board);
   // While the folder's time is the one the index noted, the index names every record there:
   // the folder need not be listed. Without the folder's lock no index is trusted.
   uint64_t indexedTime = 0;
-  const bool indexRead = readIndex(opened.folder, opened.index, indexedTime);
+  size_t indexSize = 0;
+  const bool indexRead = readIndex(opened.folder, opened.index, indexedTime, &indexSize);
   if (trustIndex && indexRead && indexedTime > 0 && indexedTime == folderTimeOf(opened.folder)) {
-    opened.earlier = entriesOf(opened.index, board, opened.folder);
+    opened.earlier = tailEntriesOf(opened.index, board, opened.folder, now);
+    opened.indexSize = indexSize;
   } else {
     opened.earlier = boardEntries(board);
     opened.index = boardIndex(opened.earlier, std::move(opened.index));
@@ -512,7 +547,7 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
   convertEarlierRecords(now);
   // One program at a time reads and writes the board's index.
   const FolderLock lock(joined(root, board));
-  BoardFolder opened = openBoard(board, lock.locked());
+  BoardFolder opened = openBoard(board, lock.locked(), now);
   RecordName name = orderedName(opened.earlier, record.kind, now);
   StoredRecord previous;
   const size_t previousAt = newestRecord(opened, now, previous);
@@ -528,8 +563,10 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
 
   opened.index.push_back(
       {stemOf(name), contentHash(record.state), name.stamp, printableLine(record.version)});
+  const size_t indexed = opened.index.size();
   prune(opened.index, opened.folder, now);
-  writeIndex(opened.folder, opened.index);
+  if (opened.index.size() != indexed || !appendToIndex(opened))
+    writeIndex(opened.folder, opened.index);
   return Kept{KeepResult::Written, dataPath, ""};
 }
 

@@ -104,8 +104,11 @@ class HistoryStore {
   struct BoardFolder {
     std::string board;
     std::string folder;
+    // The records in the folder's order: all of them, or, where the index names the folder,
+    // its newest ones.
     std::vector<RecordEntry> earlier;
     std::vector<IndexEntry> index;
+    size_t indexSize = 0;  // the index file's size as read, when it names the folder; else 0
   };
   // The records pruning reads, each once, by their place in the index.
   struct PruneReads {
@@ -119,7 +122,8 @@ class HistoryStore {
   std::vector<RecordEntry> listedEntries(HistoryClock::time_point now,
                                          const std::string& boardFolder = "") const;
   std::vector<RecordEntry> boardEntries(const std::string& board) const;
-  BoardFolder openBoard(const std::string& board, bool trustIndex) const;
+  BoardFolder openBoard(const std::string& board, bool trustIndex,
+                        HistoryClock::time_point now) const;
   // The board's newest readable record into previous; its place in the index (the index's size
   // when there is none).
   size_t newestRecord(const BoardFolder& opened, HistoryClock::time_point now,
@@ -132,12 +136,14 @@ class HistoryStore {
   // Once per history folder: the records of an earlier program turned into today's form.
   void convertEarlierRecords(HistoryClock::time_point now) const;
   // The board's index as the folder holds it; false when it is missing or damaged.
-  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index,
-                 uint64_t& folderTime) const;
+  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index, uint64_t& folderTime,
+                 size_t* size = nullptr) const;
   // The index of the records found: stored where it names them, the others read.
   std::vector<IndexEntry> boardIndex(const std::vector<RecordEntry>& found,
                                      std::vector<IndexEntry> stored) const;
   void writeIndex(const std::string& folder, const std::vector<IndexEntry>& index) const;
+  // The index's newest line added to the index as read; false when it must be written whole.
+  bool appendToIndex(const BoardFolder& opened) const;
   void prune(std::vector<IndexEntry>& index, const std::string& folder,
              HistoryClock::time_point now) const;
   void skip(const std::string& path, const char* why) const;
