@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/EepromFile.h"
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 namespace {
 

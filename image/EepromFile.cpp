@@ -11,7 +11,7 @@
 #include "image/EepromFileBackend.h"
 #include "image/HexText.h"
 #include "image/ParameterBlock.h"
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 int32_t fileHexDigitValue(char ch) {
   if (ch >= 'a' && ch <= 'z') return ch - 87;
