@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "image/EepromFile.h"
 #include "diagnostics/HexDigits.h"
+#include "image/EepromFile.h"
 
 namespace {
 

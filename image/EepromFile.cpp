@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/HexDigits.h"
 #include "image/EepromFileBackend.h"
 #include "image/HexText.h"
 #include "image/ParameterBlock.h"
-#include "diagnostics/HexDigits.h"
 
 namespace {
 
