@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,7 @@ std::string allowedValues(const std::string& key) {
 }
 
 bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,
-                      std::string& error) {
+                      std::string& error, uint8_t* assigned) {
   // All are checked before the first is stored, so a refusal leaves the image as it was.
   std::vector<std::pair<const FormControl*, std::string>> checked;
   for (const std::string& assignment : assignments) {
@@ -108,6 +109,10 @@ bool applyAssignments(const std::vector<std::string>& assignments, ParameterBloc
     }
     checked.emplace_back(control, value);
   }
-  for (const auto& [control, value] : checked) assign(*control, value, &image);
+  for (const auto& [control, value] : checked) {
+    assign(*control, value, &image);
+    const ParameterRow& row = *control->row;
+    if (assigned != nullptr) std::fill(assigned + row.offset, assigned + row.offset + row.width, 1);
+  }
   return true;
 }

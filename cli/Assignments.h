@@ -11,6 +11,7 @@
 std::string allowedValues(const std::string& key);
 
 // Checks every KEY=VALUE against the table and stores them all into the image, or none: false
-// with the reason in error at the first that is refused.
+// with the reason in error at the first that is refused. assigned, when given, gets a 1 for
+// each byte of the parameters assigned.
 bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,
-                      std::string& error);
+                      std::string& error, uint8_t* assigned = nullptr);

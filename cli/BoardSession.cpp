@@ -78,7 +78,9 @@ void BoardSession::formToImage() {
   // The file's bytes through the image's setters: flags rise exactly where the board differs.
   if (sendSource != nullptr) {
     for (int32_t i = 0; i < ImageSize; ++i) {
-      if (sendSource->heldByFile[i] != 0) eepromImage.setU8(i, sendSource->bytes[i]);
+      if (sendSource->heldByFile[i] == 0) continue;
+      eepromImage.setU8(i, sendSource->bytes[i]);
+      if (sendEveryHeld) eepromImage.changed[i] = 1;
     }
   }
   std::lock_guard lock(mutex);

@@ -34,7 +34,12 @@ class BoardSession : public WindowSeam, private JobObserver {
   JobOutcome checkVersion();
   // What a send stores into the image before writing: the bytes the file holds (heldByFile);
   // nullptr stores nothing.
-  void setSendSource(const ParameterBlock* file) { sendSource = file; }
+  // everyHeld: every byte the file holds is flagged for writing, whether the board was read or
+  // not (a Send (All) of a file that holds only some bytes writes those alone).
+  void setSendSource(const ParameterBlock* file, bool everyHeld = false) {
+    sendSource = file;
+    sendEveryHeld = everyHeld;
+  }
   // The board's history takes the next Receive as the read that a send begins with.
   void nextReceiveIsBeforeSend();
   // Bytes the last Send (Update) had to write.
@@ -61,6 +66,7 @@ class BoardSession : public WindowSeam, private JobObserver {
   std::vector<JobOutcome> ended;  // outcomes not yet taken by run
   bool workerEnded = false;
   const ParameterBlock* sendSource = nullptr;
+  bool sendEveryHeld = false;
   uint8_t flagged[ImageSize] = {};
   int32_t flaggedTotal = 0;
 };

@@ -4,10 +4,18 @@
 #include "cli/Assignments.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "form/FormWarnings.h"
+#include "image/EepromFile.h"
 
 bool loadImage(const std::string& file, ParameterBlock& block) {
-  if (block.loadFile(file.c_str())) return true;
-  printMessage(("Error on open of file: " + file).c_str());
+  std::string refusal;
+  if (block.loadFile(file.c_str(), &refusal)) {
+    for (const std::string& warning : formWarnings(block))
+      printMessage(("Warning: " + file + ": " + warning).c_str());
+    return true;
+  }
+  const std::string why = refusal == "Error on open of file" ? "" : ": " + refusal;
+  printMessage(("Error on open of file: " + file + why).c_str());
   return false;
 }
 
@@ -31,11 +39,15 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
   ParameterBlock block;
   if (!loadImage(file, block)) return ExitFileFailed;
   std::string error;
-  if (!applyAssignments(assignments, block, error)) {
+  uint8_t assigned[ImageSize] = {};
+  if (!applyAssignments(assignments, block, error, assigned)) {
     printMessage((error + "; nothing written").c_str());
     return ExitUsage;
   }
-  return saveImage(file, block) ? ExitSuccess : ExitFileFailed;
+  // Only the assigned bytes change: the file's other bytes and records stay as they are.
+  if (updateEepromFile(file.c_str(), block.bytes, assigned)) return ExitSuccess;
+  printMessage(("Error on save of file: " + file).c_str());
+  return ExitFileFailed;
 }
 
 int diffBlocks(const ParameterBlock& before, const ParameterBlock& after) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -121,13 +122,14 @@ bool expectKey(const toml::table& board, const std::string& folder, FleetBoard& 
                         (entry.expect.size() > 1 && entry.expect[1] == ':');
   const std::string file = absolute ? entry.expect : folder + entry.expect;
   entry.expectPath = file;
-  std::string digits;
-  if (!readEepromFile(file.c_str(), ImageSize, digits)) {
+  const auto placed = std::make_unique<HexPlacement>();
+  if (!readEepromFile(file.c_str(), *placed)) {
+    const std::string why = placed->refusal.empty() ? "" : ": " + placed->refusal;
     return errors.fail(lineOf(*board.get("expect")),
-                       "key \"expect\": Error on open of file: " + file);
+                       "key \"expect\": Error on open of file: " + file + why);
   }
-  for (size_t i = 0; i < digits.size() / 2 && i < entry.expected.size(); ++i)
-    entry.expected[i] = static_cast<uint8_t>(hexToInt(digits.data() + 2 * i, 2));
+  for (size_t i = 0; i < entry.expected.size() && i < MaxEepromBytes; ++i)
+    entry.expected[i] = placed->bytes[i];
   return true;
 }
 

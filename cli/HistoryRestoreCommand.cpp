@@ -37,7 +37,7 @@ Subcommand setupHistoryRestore(CLI::App& history, const Settings& settings) {
       ->check(portNameCheck())
       ->required();
   restore->add_flag("--all", options->choice.all,
-                    "Write every byte, without reading the board first");
+                    "Write every byte the record knows, without reading the board first");
   restore->add_flag("--verify", options->choice.verify,
                     "Read every byte back after writing; fail on a difference");
   return {restore, [options, &settings] { return restoreRecord(*options, settings); }};

@@ -38,19 +38,20 @@ int sendImage(const SendChoice& choice, const ParameterBlock& target, const Sett
   const bool all = choice.all;
   BoardSession session(choice.port, progressBar(settings));
   // Send (Update) writes what differs from the board as it is now, not what the file's flags say.
-  // Send (All) reads first only for a file that holds not every byte: the others keep the
-  // board's values instead of becoming 0.
+  // --all writes every byte the file holds without reading the board: all 52 with a Send (All),
+  // or, of a file that holds only some, those alone (the board keeps every other byte).
   const bool holdsEveryByte = std::all_of(target.heldByFile, target.heldByFile + ImageSize,
                                           [](uint8_t held) { return held != 0; });
-  const bool readFirst = !all || !holdsEveryByte;
   JobOutcome received;
   // The board's history keeps that read as the state before the send.
-  if (readFirst) session.nextReceiveIsBeforeSend();
-  if (readFirst && !receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
-  session.setSendSource(&target);
-  const std::vector<JobOutcome> sent = session.run(all ? JobCode::SendAll : JobCode::SendChanged);
+  if (!all) session.nextReceiveIsBeforeSend();
+  if (!all && !receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
+  session.setSendSource(&target, all);
+  const bool sendAll = all && holdsEveryByte;
+  const std::vector<JobOutcome> sent =
+      session.run(sendAll ? JobCode::SendAll : JobCode::SendChanged);
   if (!reportJob(sent)) return ExitBoardFailed;
-  if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
+  if (!sendAll) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
   if (!choice.verify) return ExitSuccess;
   if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   for (int32_t address = 0; address < ImageSize; ++address) {
@@ -75,7 +76,8 @@ Subcommand setupSend(CLI::App& app, const Settings& settings) {
   addPortOption(*send, options->choice.port);
   send->add_option("file", options->file, ".eep file to send; - for standard input")->required();
   addOutcomeLineFlag(*send, options->outcomeLine);
-  send->add_flag("--all", options->choice.all, "Write every byte, without reading the board first");
+  send->add_flag("--all", options->choice.all,
+                 "Write every byte the file holds, without reading the board first");
   send->add_flag("--verify", options->choice.verify,
                  "Read every byte back after writing; fail on a difference");
   return {send, [options, &settings] { return sendFile(*options, settings); }};

@@ -28,8 +28,11 @@ int readSourceOrInput(const Source& source, ParameterBlock& block, const Setting
   if (!source.port.empty() || source.file != StandardStreamName)
     return readSource(source, block, settings);
   std::string text;
-  if (readStandardInput(text) && block.loadText(text)) return ExitSuccess;
-  printMessage("Error on open of file: standard input");
+  std::string refusal;
+  if (readStandardInput(text) && block.loadText(text, &refusal)) return ExitSuccess;
+  const std::string why =
+      refusal.empty() || refusal == "Error on open of file" ? "" : ": " + refusal;
+  printMessage(("Error on open of file: standard input" + why).c_str());
   return ExitFileFailed;
 }
 

@@ -53,15 +53,16 @@ std::string folderTimeText(uint64_t folderTime) {
   return text;
 }
 
+std::string formatIndexLine(const IndexEntry& entry) {
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "%016" PRIx64, entry.hash);
+  return entry.stem + " " + hash + " " + entry.lastSeen + " " + printableLine(entry.version) + "\n";
+}
+
 std::string formatIndex(const std::vector<IndexEntry>& entries, uint64_t folderTime) {
   std::string text(Header);
   text += "\nfolder " + folderTimeText(folderTime) + "\n";
-  char hash[20];
-  for (const IndexEntry& entry : entries) {
-    std::snprintf(hash, sizeof hash, "%016" PRIx64, entry.hash);
-    text +=
-        entry.stem + " " + hash + " " + entry.lastSeen + " " + printableLine(entry.version) + "\n";
-  }
+  for (const IndexEntry& entry : entries) text += formatIndexLine(entry);
   text += "end " + std::to_string(entries.size()) + "\n";
   return text;
 }

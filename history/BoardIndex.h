@@ -27,6 +27,8 @@ inline constexpr size_t IndexFolderTimeWidth = 20;
 std::string folderTimeText(uint64_t folderTime);
 
 std::string formatIndex(const std::vector<IndexEntry>& entries, uint64_t folderTime);
+// One record's line of the index, with its line end.
+std::string formatIndexLine(const IndexEntry& entry);
 // false when the text is no whole index: a header, the folder's time, one line per record, the
 // count at its end.
 bool parseIndex(std::string_view text, std::vector<IndexEntry>& entries, uint64_t& folderTime);

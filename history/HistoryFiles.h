@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // What each operating system gives the history: private folders and files made only anew, and
@@ -42,6 +43,26 @@ enum class FileRead {
 };
 // Reads a regular file whole when it holds at most limit bytes.
 FileRead readHistoryFile(const std::string& path, size_t limit, std::string& text);
+
+// An exclusive lock on a board folder, held while a record and the folder's index are written,
+// so that programs writing to one board at once keep its index whole. It waits for another
+// program's lock at most LockWait; locked() is false when it could not be had (its holder hangs,
+// the file system has no locks): the writer then trusts no index.
+class FolderLock {
+ public:
+  static constexpr int LockWaitMs = 5000;
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool locked() const { return held; }
+
+ private:
+  intptr_t handle = -1;
+  bool held = false;
+};
+// The lock's file in each board folder.
+inline constexpr const char* LockFileName = "lock";
 
 // The system's text for the last failure of a file call.
 std::string lastSystemError();

@@ -2,13 +2,16 @@
 // The history's files on POSIX: mkdir(2) and open(2) with O_EXCL, the user's alone; reads with
 // O_NOFOLLOW and O_NONBLOCK, so that neither a link nor a FIFO at a record's name is followed.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "history/HistoryFiles.h"
 #include "history/HistoryFilesBackend.h"
@@ -162,4 +165,25 @@ FileRead readHistoryFile(const std::string& path, size_t limit, std::string& tex
   if (result == FileRead::Read && got > limit) result = FileRead::TooLarge;
   text.resize(result == FileRead::Read ? got : 0);
   return result;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  const std::string path = (std::filesystem::path(folder) / LockFileName).string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  handle = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // Polled, so that a holder that hangs costs LockWaitMs, never the writer for good.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMs);
+  while (!(held = ::flock(fd, LOCK_EX | LOCK_NB) == 0)) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FolderLock::~FolderLock() {
+  // Closing the file gives the lock up.
+  if (handle >= 0) ::close(static_cast<int>(handle));
 }

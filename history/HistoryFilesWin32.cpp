@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "history/HistoryFiles.h"
 #include "history/HistoryFilesBackend.h"
@@ -157,4 +159,27 @@ FileRead readHistoryFile(const std::string& path, size_t limit, std::string& tex
   if (result == FileRead::Read && got > limit) result = FileRead::TooLarge;
   text.resize(result == FileRead::Read ? got : 0);
   return result;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  const std::wstring path = (std::filesystem::path(folder) / LockFileName).wstring();
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  handle = reinterpret_cast<intptr_t>(file);
+  if (!isPlainFile(file)) return;
+  // Polled, so that a holder that hangs costs LockWaitMs, never the writer for good.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMs);
+  for (;;) {
+    OVERLAPPED at{};
+    held = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (held || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FolderLock::~FolderLock() {
+  // Closing the handle gives the lock up.
+  if (handle != -1) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }

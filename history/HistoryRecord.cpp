@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 namespace {
 

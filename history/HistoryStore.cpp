@@ -32,7 +32,7 @@ std::string stemOf(const RecordName& name) {
 
 // Files of the history's own making that are no record: the index and temporaries of a write.
 bool isHousekeeping(const std::string& name) {
-  return name == IndexFileName || name.find(".~tmp") != std::string::npos;
+  return name == IndexFileName || name == LockFileName || name.find(".~tmp") != std::string::npos;
 }
 
 // The record's newest time: its own, or a later one at which it was seen again.
@@ -67,19 +67,27 @@ uint64_t folderTimeOf(const std::string& folder) {
   return static_cast<uint64_t>(time.time_since_epoch().count());
 }
 
-// The records an index names, as the folder's listing would give them.
-std::vector<RecordEntry> entriesOf(const std::vector<IndexEntry>& index, const std::string& board,
-                                   const std::string& folder) {
+// The records at the end of an index, as the folder's listing would give them: those dated in
+// the future, those of the newest second and one before them: all that the search for the
+// newest record and the next name need, however long the index.
+std::vector<RecordEntry> tailEntriesOf(const std::vector<IndexEntry>& index,
+                                       const std::string& board, const std::string& folder,
+                                       HistoryClock::time_point now) {
   std::vector<RecordEntry> found;
-  found.reserve(index.size());
-  for (const IndexEntry& entry : index) {
+  std::string newest;
+  for (auto it = index.rbegin(); it != index.rend(); ++it) {
     RecordEntry record;
-    if (!parseRecordFileName(entry.stem + ".eep", record.name)) continue;
+    if (!parseRecordFileName(it->stem + ".eep", record.name)) continue;
+    const bool future = datedInFuture(record.name, now);
+    if (!future && newest.empty()) newest = record.name.stamp;
+    const bool older = !future && record.name.stamp != newest;
     record.board = board;
     record.folder = folder;
     record.hasEep = record.hasInfo = true;
     found.push_back(std::move(record));
+    if (older) break;
   }
+  std::reverse(found.begin(), found.end());
   return found;
 }
 
@@ -205,12 +213,19 @@ std::vector<RecordEntry> HistoryStore::boardEntries(const std::string& board) co
 
 std::vector<RecordEntry> HistoryStore::entries(HistoryClock::time_point now,
                                                const std::string& boardFolder) const {
+  convertEarlierRecords(now);
+  return listedEntries(now, boardFolder);
+}
+
+std::vector<RecordEntry> HistoryStore::listedEntries(HistoryClock::time_point now,
+                                                     const std::string& boardFolder) const {
   std::vector<RecordEntry> all;
   std::error_code error;
   for (fs::directory_iterator it(fs::path(root), error), end; !error && it != end;
        it.increment(error)) {
     const std::string board = it->path().filename().string();
     std::error_code typeError;
+    if (board == FormatFileName) continue;
     if (it->is_symlink(typeError) || !it->is_directory(typeError)) {
       skip(it->path().string(), "not a board folder, skipped");
       continue;
@@ -297,10 +312,11 @@ std::vector<StoredRecord> HistoryStore::records(const std::string& boardFolder,
 }
 
 bool HistoryStore::readIndex(const std::string& folder, std::vector<IndexEntry>& index,
-                             uint64_t& folderTime) const {
+                             uint64_t& folderTime, size_t* size) const {
   std::string text;
   if (readHistoryFile(joined(folder, IndexFileName), MaxIndexSize, text) == FileRead::Read &&
       parseIndex(text, index, folderTime)) {
+    if (size != nullptr) *size = text.size();
     return true;
   }
   index.clear();
@@ -334,79 +350,179 @@ std::vector<IndexEntry> HistoryStore::boardIndex(const std::vector<RecordEntry>&
   return index;
 }
 
+namespace {
+
+// Writes the folder's time into the index where it stands: a file written in place changes no
+// folder's time, so the index then holds the time of the folder with every file it names.
+bool noteFolderTime(const std::string& folder, const std::string& path) {
+  const uint64_t time = folderTimeOf(folder);
+  if (time == 0) return false;
+  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
+  file << folderTimeText(time);
+  return static_cast<bool>(file.flush());
+}
+
+}  // namespace
+
 void HistoryStore::writeIndex(const std::string& folder,
                               const std::vector<IndexEntry>& index) const {
   // The index can be made again from the records: a failure to write it costs only time.
   const std::string path = joined(folder, IndexFileName);
   std::string error;
-  if (!replacePrivateFile(path, formatIndex(index, 0), error)) return;
-  // The folder's time once the index is in place, written into it where it stands (the index
-  // this program has just renamed there): a file rewritten in place changes no folder's time.
-  const uint64_t time = folderTimeOf(folder);
-  if (time == 0) return;
-  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(static_cast<std::streamoff>(IndexFolderTimeOffset));
-  file << folderTimeText(time);
+  if (replacePrivateFile(path, formatIndex(index, 0), error)) noteFolderTime(folder, path);
 }
 
-Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
-  const std::string board = boardFolderName(record.callSign);
-  const std::string folder = joined(root, board);
-  std::string error;
-  if (!makePrivateFolder(folder, error)) return failed(error);
+bool HistoryStore::appendToIndex(const BoardFolder& opened) const {
+  // The new record's line in place of the old end line, then the new end line: the index is
+  // written only as far as it grows, whatever the board's number of records. Cut short by a
+  // crash, it is no whole index, and is made again from the records.
+  if (opened.indexSize == 0 || opened.index.empty()) return false;
+  const size_t before = opened.index.size() - 1;
+  const std::string oldEnd = "end " + std::to_string(before) + "\n";
+  if (opened.indexSize < oldEnd.size()) return false;
+  const std::string path = joined(opened.folder, IndexFileName);
+  std::fstream file(fs::path(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(opened.indexSize - oldEnd.size()));
+  file << formatIndexLine(opened.index.back()) << "end " << opened.index.size() << "\n";
+  return file.flush() && noteFolderTime(opened.folder, path);
+}
+
+namespace {
+
+// The board's folder, made when missing; never a link to one elsewhere.
+bool readyFolder(const std::string& folder, std::string& error) {
+  if (!makePrivateFolder(folder, error)) return false;
   std::error_code typeError;
-  if (!fs::is_directory(fs::symlink_status(folder, typeError))) {
-    return failed(folder + ": not a folder");
+  if (fs::is_directory(fs::symlink_status(folder, typeError))) return true;
+  error = folder + ": not a folder";
+  return false;
+}
+
+// The name of a new record of the board: the clock's second, or, when the clock stands behind
+// the board's newest record (set back by less than FutureSlack), that record's second; the
+// counter above every record of that second. So a clock set back never files a new record
+// before an older one.
+RecordName orderedName(const std::vector<RecordEntry>& earlier, RecordKind kind,
+                       HistoryClock::time_point now) {
+  RecordName name{timeStamp(now), kind, 1};
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    if (datedInFuture(it->name, now)) continue;
+    name.stamp = std::max(name.stamp, it->name.stamp);
+    break;
   }
-  const std::string stamp = timeStamp(now);
+  for (const RecordEntry& other : earlier) {
+    if (other.name.stamp == name.stamp)
+      name.counter = std::max(name.counter, other.name.counter + 1);
+  }
+  return name;
+}
+
+// Whether record says no more than previous, the board's newest: then only its time is noted.
+bool repeatsNewest(const StoredRecord& previous, const NewRecord& record) {
+  const RecordCondition condition =
+      record.state.complete() ? RecordCondition::Whole : RecordCondition::Partial;
+  return !previous.path.empty() && previous.condition == condition &&
+         previous.state.sameAs(record.state) &&
+         previous.info.version == printableLine(record.version) &&
+         previous.info.unconfirmed.empty() && record.unconfirmed.empty();
+}
+
+// A record's files under a free name from name on: a whole record takes its name with its
+// .eep, flushed to the disk, then adds its side file; a partial one takes it with its side
+// file, which holds its bytes. Each file appears whole. The stem taken, or "" with error.
+std::string publishRecord(const std::string& folder, RecordName& name, const NewRecord& record,
+                          const std::string& sideText, std::string& error) {
+  const bool whole = record.state.complete();
+  std::error_code typeError;
+  for (int32_t attempt = 0;; ++attempt, ++name.counter) {
+    if (attempt == NameAttempts) {
+      error = folder + ": no free record name";
+      return "";
+    }
+    const std::string stem = joined(folder, stemOf(name));
+    const std::string other = stem + (whole ? ".info" : ".eep");
+    if (fs::symlink_status(other, typeError).type() != fs::file_type::not_found) continue;
+    const CreateResult created =
+        whole ? publishPrivateFile(stem + ".eep", recordFileText(record.state), true, error)
+              : publishPrivateFile(stem + ".info", sideText, true, error);
+    if (created == CreateResult::Failed) return "";
+    if (created == CreateResult::Exists) continue;
+    // A program that took the other file of the name meanwhile keeps it; this one moves on.
+    if (!whole && fs::symlink_status(other, typeError).type() != fs::file_type::not_found) {
+      std::error_code ignored;
+      fs::remove(stem + ".info", ignored);
+      continue;
+    }
+    if (whole &&
+        publishPrivateFile(stem + ".info", sideText, false, error) == CreateResult::Failed) {
+      removeRecord(stem);
+      return "";
+    }
+    return stem;
+  }
+}
+
+}  // namespace
+
+HistoryStore::BoardFolder HistoryStore::openBoard(const std::string& board, bool trustIndex,
+                                                  HistoryClock::time_point now) const {
+  BoardFolder opened;
+  opened.board = board;
+  opened.folder = joined(root, board);
   // While the folder's time is the one the index noted, the index names every record there:
-  // the folder need not be listed.
-  std::vector<IndexEntry> index;
+  // the folder need not be listed. Without the folder's lock no index is trusted.
   uint64_t indexedTime = 0;
-  const bool indexRead = readIndex(folder, index, indexedTime);
-  std::vector<RecordEntry> earlier;
-  if (indexRead && indexedTime > 0 && indexedTime == folderTimeOf(folder)) {
-    earlier = entriesOf(index, board, folder);
+  size_t indexSize = 0;
+  const bool indexRead = readIndex(opened.folder, opened.index, indexedTime, &indexSize);
+  if (trustIndex && indexRead && indexedTime > 0 && indexedTime == folderTimeOf(opened.folder)) {
+    opened.earlier = tailEntriesOf(opened.index, board, opened.folder, now);
+    opened.indexSize = indexSize;
   } else {
-    earlier = boardEntries(board);
-    index = boardIndex(earlier, std::move(index));
+    opened.earlier = boardEntries(board);
+    opened.index = boardIndex(opened.earlier, std::move(opened.index));
   }
-  // The board's newest record; one not yet written, damaged or dated in the future is passed.
-  // The index holds the records in the folder's order, those that say what they hold.
-  StoredRecord previous;
-  size_t previousAt = index.size();
+  return opened;
+}
+
+size_t HistoryStore::newestRecord(const BoardFolder& opened, HistoryClock::time_point now,
+                                  StoredRecord& previous) const {
+  // One not yet written, damaged or dated in the future is passed. The index holds the records
+  // in the folder's order, those that say what they hold.
+  const std::vector<IndexEntry>& index = opened.index;
   auto indexed = index.rbegin();
-  for (auto it = earlier.rbegin(); it != earlier.rend() && indexed != index.rend(); ++it) {
+  for (auto it = opened.earlier.rbegin(); it != opened.earlier.rend() && indexed != index.rend();
+       ++it) {
     if (indexed->stem != stemOf(it->name)) continue;
     ++indexed;
     if (datedInFuture(it->name, now)) continue;
     if (load(*it, previous) && previous.condition != RecordCondition::Damaged) {
-      previousAt = static_cast<size_t>(index.rend() - indexed);
-      break;
+      return static_cast<size_t>(index.rend() - indexed);
     }
     previous.path.clear();
   }
-  const bool whole = record.state.complete();
-  const RecordCondition condition = whole ? RecordCondition::Whole : RecordCondition::Partial;
-  if (!previous.path.empty() && previous.condition == condition &&
-      previous.state.sameAs(record.state) &&
-      previous.info.version == printableLine(record.version) && previous.info.unconfirmed.empty() &&
-      record.unconfirmed.empty()) {
-    const std::string side =
-        previous.path.ends_with(".eep") ? sideFilePath(previous.path) : previous.path;
-    const std::string line = seenLine(stamp, record.kind, record.port);
-    if (!appendToFile(side, line, error) &&
-        createPrivateFile(side, error, line) != CreateResult::Created) {
-      return failed(error);
-    }
-    if (previousAt < index.size()) {
-      index[previousAt].lastSeen = std::max(index[previousAt].lastSeen, stamp);
-      writeIndex(folder, index);
-    }
-    keptPaths[record.id] = previous.path;
-    return Kept{KeepResult::Noted, previous.path, ""};
-  }
+  return index.size();
+}
 
+Kept HistoryStore::noteSeen(BoardFolder& opened, size_t previousAt, const StoredRecord& previous,
+                            const NewRecord& record, const std::string& stamp) {
+  std::string error;
+  const std::string side =
+      previous.path.ends_with(".eep") ? sideFilePath(previous.path) : previous.path;
+  const std::string line = seenLine(stamp, record.kind, record.port);
+  if (!appendToFile(side, line, error) &&
+      createPrivateFile(side, error, line) != CreateResult::Created) {
+    return failed(error);
+  }
+  if (previousAt < opened.index.size()) {
+    opened.index[previousAt].lastSeen = std::max(opened.index[previousAt].lastSeen, stamp);
+    writeIndex(opened.folder, opened.index);
+  }
+  keptPaths[record.id] = previous.path;
+  return Kept{KeepResult::Noted, previous.path, ""};
+}
+
+std::string HistoryStore::sideText(const NewRecord& record, const std::string& stamp) const {
   RecordInfo info;
   info.kind = record.kind;
   info.stamp = stamp;
@@ -419,48 +535,82 @@ Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
     const fs::path before(it->second);
     info.before = before.parent_path().filename().string() + "/" + before.filename().string();
   }
-  info.hasBytes = !whole;
+  info.hasBytes = !record.state.complete();
   info.bytes = record.state;
-  const std::string sideText = formatRecordInfo(info);
+  return formatRecordInfo(info);
+}
 
-  // A counter above every record of this second, so that the names keep the order of events.
-  RecordName name{stamp, record.kind, 1};
-  for (const RecordEntry& other : earlier) {
-    if (other.name.stamp == stamp) name.counter = std::max(name.counter, other.name.counter + 1);
-  }
-  // A whole record takes its name with its .eep, flushed to the disk, then adds its side file; a
-  // partial one takes it with its side file, which holds its bytes. Each file appears whole.
-  std::string stem;
-  for (int32_t attempt = 0;; ++attempt, ++name.counter) {
-    if (attempt == NameAttempts) return failed(folder + ": no free record name");
-    stem = joined(folder, stemOf(name));
-    const std::string other = stem + (whole ? ".info" : ".eep");
-    if (fs::symlink_status(other, typeError).type() != fs::file_type::not_found) continue;
-    const CreateResult created =
-        whole ? publishPrivateFile(stem + ".eep", recordFileText(record.state), true, error)
-              : publishPrivateFile(stem + ".info", sideText, true, error);
-    if (created == CreateResult::Failed) return failed(error);
-    if (created == CreateResult::Exists) continue;
-    // A program that took the other file of the name meanwhile keeps it; this one moves on.
-    if (!whole && fs::symlink_status(other, typeError).type() != fs::file_type::not_found) {
-      std::error_code ignored;
-      fs::remove(stem + ".info", ignored);
-      continue;
-    }
-    break;
-  }
-  if (whole && publishPrivateFile(stem + ".info", sideText, false, error) == CreateResult::Failed) {
-    removeRecord(stem);
-    return failed(error);
-  }
-  const std::string dataPath = stem + (whole ? ".eep" : ".info");
+Kept HistoryStore::keep(const NewRecord& record, HistoryClock::time_point now) {
+  const std::string board = boardFolderName(record.callSign);
+  std::string error;
+  if (!readyFolder(joined(root, board), error)) return failed(error);
+  convertEarlierRecords(now);
+  // One program at a time reads and writes the board's index.
+  const FolderLock lock(joined(root, board));
+  BoardFolder opened = openBoard(board, lock.locked(), now);
+  RecordName name = orderedName(opened.earlier, record.kind, now);
+  StoredRecord previous;
+  const size_t previousAt = newestRecord(opened, now, previous);
+  if (repeatsNewest(previous, record))
+    return noteSeen(opened, previousAt, previous, record, name.stamp);
+
+  const std::string stem =
+      publishRecord(opened.folder, name, record, sideText(record, name.stamp), error);
+  if (stem.empty()) return failed(error);
+  const std::string dataPath = stem + (record.state.complete() ? ".eep" : ".info");
   keptPaths[record.id] = dataPath;
   if (keptPaths.size() > KeptPathsRemembered) keptPaths.erase(keptPaths.begin());
 
-  index.push_back({stemOf(name), contentHash(record.state), stamp, printableLine(record.version)});
-  prune(index, folder, now);
-  writeIndex(folder, index);
+  opened.index.push_back(
+      {stemOf(name), contentHash(record.state), name.stamp, printableLine(record.version)});
+  const size_t indexed = opened.index.size();
+  prune(opened.index, opened.folder, now);
+  if (opened.index.size() != indexed || !appendToIndex(opened))
+    writeIndex(opened.folder, opened.index);
   return Kept{KeepResult::Written, dataPath, ""};
+}
+
+namespace {
+
+// The index's positions, newest first.
+std::vector<size_t> newestFirst(const std::vector<RecordName>& names) {
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return recordNameBefore(names[b], names[a]); });
+  return order;
+}
+
+}  // namespace
+
+const StoredRecord* HistoryStore::PruneReads::record(size_t i) {
+  if (const auto it = read.find(i); it != read.end()) return &it->second;
+  RecordEntry entry;
+  entry.folder = folder;
+  entry.board = fs::path(folder).filename().string();
+  entry.name = names[i];
+  entry.hasEep = entry.hasInfo = true;
+  StoredRecord loaded;
+  if (!store.load(entry, loaded)) return nullptr;
+  return &read.emplace(i, std::move(loaded)).first->second;
+}
+
+bool HistoryStore::repeatToRemove(PruneReads& reads, size_t i, std::vector<size_t>& kept,
+                                  HistoryClock::time_point now) const {
+  // A repeat by its hash: read it and the records it may repeat, and their times again.
+  const StoredRecord* candidate = reads.record(i);
+  if (candidate == nullptr || candidate->condition == RecordCondition::Damaged) return false;
+  const bool repeats = std::any_of(kept.begin(), kept.end(), [&](size_t k) {
+    const StoredRecord* newer = reads.record(k);
+    return newer != nullptr && sameContent(*candidate, *newer);
+  });
+  if (!repeats) {
+    kept.push_back(i);  // another content with the same hash
+    return false;
+  }
+  HistoryClock::time_point seen{};
+  parseTimeStamp(lastSeenStamp(*candidate), seen);
+  return now - seen > KeptAge;
 }
 
 void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& folder,
@@ -472,30 +622,14 @@ void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& fold
                    [&cutoff](const IndexEntry& entry) { return entry.lastSeen < cutoff; })) {
     return;
   }
-  std::vector<size_t> order(index.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::vector<RecordName> names(index.size());
-  for (size_t i = 0; i < index.size(); ++i) parseRecordFileName(index[i].stem + ".eep", names[i]);
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return recordNameBefore(names[b], names[a]); });
-
+  PruneReads reads{*this, folder, std::vector<RecordName>(index.size()), {}};
+  for (size_t i = 0; i < index.size(); ++i)
+    parseRecordFileName(index[i].stem + ".eep", reads.names[i]);
   // The newest record of each content, by hash; those of equal hashes are told apart by bytes.
   std::unordered_map<uint64_t, std::vector<size_t>> newestOf;
   std::map<std::string, int32_t> newerOfVersion;
   std::vector<bool> removed(index.size(), false);
-  std::unordered_map<size_t, StoredRecord> read;
-  auto loaded = [&](size_t i) -> const StoredRecord* {
-    if (const auto it = read.find(i); it != read.end()) return &it->second;
-    RecordEntry entry;
-    entry.folder = folder;
-    entry.board = fs::path(folder).filename().string();
-    entry.name = names[i];
-    entry.hasEep = entry.hasInfo = true;
-    StoredRecord record;
-    if (!load(entry, record)) return nullptr;
-    return &read.emplace(i, std::move(record)).first->second;
-  };
-  for (size_t i : order) {
+  for (size_t i : newestFirst(reads.names)) {
     const IndexEntry& entry = index[i];
     const bool amongNewest = newerOfVersion[entry.version]++ < KeptPerBoard;
     std::vector<size_t>& kept = newestOf[entry.hash];
@@ -505,20 +639,8 @@ void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& fold
     }
     HistoryClock::time_point seen{};
     parseTimeStamp(entry.lastSeen, seen);
-    if (amongNewest || now - seen <= KeptAge || datedInFuture(names[i], now)) continue;
-    // A repeat by its hash: read it and the records it may repeat, and their times again.
-    const StoredRecord* candidate = loaded(i);
-    if (candidate == nullptr || candidate->condition == RecordCondition::Damaged) continue;
-    const bool repeats = std::any_of(kept.begin(), kept.end(), [&](size_t k) {
-      const StoredRecord* newer = loaded(k);
-      return newer != nullptr && sameContent(*candidate, *newer);
-    });
-    if (!repeats) {
-      kept.push_back(i);  // another content with the same hash
-      continue;
-    }
-    parseTimeStamp(lastSeenStamp(*candidate), seen);
-    if (now - seen <= KeptAge) continue;
+    if (amongNewest || now - seen <= KeptAge || datedInFuture(reads.names[i], now)) continue;
+    if (!repeatToRemove(reads, i, kept, now)) continue;
     removeRecord(joined(folder, entry.stem));
     removed[i] = true;
   }
@@ -527,4 +649,31 @@ void HistoryStore::prune(std::vector<IndexEntry>& index, const std::string& fold
     if (!removed[i]) left.push_back(std::move(index[i]));
   }
   index.swap(left);
+}
+
+void HistoryStore::convertEarlierRecords(HistoryClock::time_point now) const {
+  if (converted) return;
+  converted = true;
+  const std::string marker = joined(root, FormatFileName);
+  std::string text;
+  if (readHistoryFile(marker, 1024, text) == FileRead::Read && text == FormatText) return;
+  // An earlier program kept a record of only the bytes a send wrote as a .eep of those bytes,
+  // which any program opens as a configuration: its bytes move into its side file, the .eep
+  // goes.
+  for (const RecordEntry& entry : listedEntries(now)) {
+    StoredRecord record;
+    if (!entry.hasEep || !load(entry, record) || record.condition != RecordCondition::Partial ||
+        !record.path.ends_with(".eep")) {
+      continue;
+    }
+    record.info.hasBytes = true;
+    record.info.bytes = record.state;
+    std::string error;
+    if (!replacePrivateFile(sideFilePath(record.path), formatRecordInfo(record.info), error))
+      continue;
+    std::error_code ignored;
+    fs::remove(fs::path(record.path), ignored);
+  }
+  std::string error;
+  replacePrivateFile(marker, FormatText, error);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "history/BoardIndex.h"
@@ -99,23 +100,64 @@ class HistoryStore {
   std::vector<std::string> takeSkipped();
 
  private:
+  // A board folder as a new record finds it: its records in their order and its index.
+  struct BoardFolder {
+    std::string board;
+    std::string folder;
+    // The records in the folder's order: all of them, or, where the index names the folder,
+    // its newest ones.
+    std::vector<RecordEntry> earlier;
+    std::vector<IndexEntry> index;
+    size_t indexSize = 0;  // the index file's size as read, when it names the folder; else 0
+  };
+  // The records pruning reads, each once, by their place in the index.
+  struct PruneReads {
+    const HistoryStore& store;
+    std::string folder;
+    std::vector<RecordName> names;
+    std::unordered_map<size_t, StoredRecord> read;
+    const StoredRecord* record(size_t i);
+  };
+
+  std::vector<RecordEntry> listedEntries(HistoryClock::time_point now,
+                                         const std::string& boardFolder = "") const;
   std::vector<RecordEntry> boardEntries(const std::string& board) const;
+  BoardFolder openBoard(const std::string& board, bool trustIndex,
+                        HistoryClock::time_point now) const;
+  // The board's newest readable record into previous; its place in the index (the index's size
+  // when there is none).
+  size_t newestRecord(const BoardFolder& opened, HistoryClock::time_point now,
+                      StoredRecord& previous) const;
+  Kept noteSeen(BoardFolder& opened, size_t previousAt, const StoredRecord& previous,
+                const NewRecord& record, const std::string& stamp);
+  std::string sideText(const NewRecord& record, const std::string& stamp) const;
+  bool repeatToRemove(PruneReads& reads, size_t i, std::vector<size_t>& kept,
+                      HistoryClock::time_point now) const;
+  // Once per history folder: the records of an earlier program turned into today's form.
+  void convertEarlierRecords(HistoryClock::time_point now) const;
   // The board's index as the folder holds it; false when it is missing or damaged.
-  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index,
-                 uint64_t& folderTime) const;
+  bool readIndex(const std::string& folder, std::vector<IndexEntry>& index, uint64_t& folderTime,
+                 size_t* size = nullptr) const;
   // The index of the records found: stored where it names them, the others read.
   std::vector<IndexEntry> boardIndex(const std::vector<RecordEntry>& found,
                                      std::vector<IndexEntry> stored) const;
   void writeIndex(const std::string& folder, const std::vector<IndexEntry>& index) const;
+  // The index's newest line added to the index as read; false when it must be written whole.
+  bool appendToIndex(const BoardFolder& opened) const;
   void prune(std::vector<IndexEntry>& index, const std::string& folder,
              HistoryClock::time_point now) const;
   void skip(const std::string& path, const char* why) const;
 
   std::string root;
   std::map<uint64_t, std::string> keptPaths;  // the observer's record numbers, by record kept
+  mutable bool converted = false;
   mutable std::set<std::string> named;
   mutable std::vector<std::string> skipped;
 };
+
+// The file in the history folder that says its records are in today's form.
+inline constexpr const char* FormatFileName = "format";
+inline constexpr const char* FormatText = "quorvane board history 2\n";
 
 // The side file that belongs to a record's .eep file.
 std::string sideFilePath(const std::string& eepPath);

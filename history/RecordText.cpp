@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "diagnostics/HexDigits.h"
 #include "image/EepromFile.h"
-#include "link/HexDigits.h"
 
 namespace {
 

@@ -41,7 +41,9 @@ class EepromImage : public ControllerLink {
   void setU16(int32_t offset, int32_t value) { block.setU16(offset, value); }
   void setU32(int32_t offset, int32_t value) { block.setU32(offset, value); }
   bool saveFile(const char* path) const { return block.saveFile(path); }
-  bool loadFile(const char* path) { return block.loadFile(path); }
+  bool loadFile(const char* path, std::string* refusal = nullptr) {
+    return block.loadFile(path, refusal);
+  }
 
   void setStatusTarget(WindowSeam* window, int32_t controlId);
   void showStatus(const char* text);

@@ -2,9 +2,10 @@
 #include "image/HexText.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 int32_t fileHexDigitValue(char ch) {
   if (ch >= 'a' && ch <= 'z') return ch - 87;
@@ -185,4 +186,174 @@ std::string parseHexRecords(std::string_view text, size_t maxBytes, HexRecordSca
   }
   if (scan != nullptr) *scan = found;
   return out;
+}
+
+namespace {
+
+// One record's header and the place of its data in the text.
+struct RecordAt {
+  size_t colon = 0;
+  int32_t line = 1;
+  size_t count = 0;
+  size_t address = 0;
+  int32_t type = 0;
+  size_t data = 0;  // position of its first data digit
+};
+
+std::string refusalText(const char* fault, int32_t line) {
+  return std::string(fault) + " (line " + std::to_string(line) + "): not loaded";
+}
+
+std::string refusalAt(const char* fault, size_t address, int32_t line) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s 0x%04zX", fault, address);
+  return refusalText(text, line);
+}
+
+bool refuse(HexPlacement& placed, std::string why) {
+  placed.refused = true;
+  placed.refusal = std::move(why);
+  return false;
+}
+
+// The byte of the pair at pos by the lenient digit rule.
+uint8_t pairAt(std::string_view text, size_t pos) {
+  return static_cast<uint8_t>(16 * fileHexDigitValue(text[pos]) + fileHexDigitValue(text[pos + 1]));
+}
+
+// Count, address, type, data and checksum sum to 0 modulo 256.
+bool checksumRight(std::string_view text, const RecordAt& record) {
+  uint32_t sum = 0;
+  const size_t end = record.data + 2 * record.count + 2;
+  for (size_t pos = record.colon + 1; pos < end; pos += 2) sum += pairAt(text, pos);
+  return sum % 256 == 0;
+}
+
+// Data records (00) placed, the others checked; false when the record refuses the text.
+bool takeRecord(std::string_view text, const RecordAt& record, HexPlacement& placed) {
+  if (record.type >= 0x02 && record.type <= 0x05) {
+    // 0x810000 is where AVR's ELF files keep the EEPROM: avr-objcopy's .eep without
+    // --change-section-lma starts with that address, and its data is the EEPROM's from 0.
+    if (record.type == 0x04 && record.count == 2 && pairAt(text, record.data) == 0x00 &&
+        pairAt(text, record.data + 2) == 0x81) {
+      return true;
+    }
+    for (size_t i = 0; i < record.count; ++i) {
+      if (pairAt(text, record.data + 2 * i) != 0) {
+        char fault[48];
+        std::snprintf(fault, sizeof fault, "address record %02X not at zero", record.type);
+        return refuse(placed, refusalText(fault, record.line));
+      }
+    }
+    return true;
+  }
+  if (record.type != 0x00) {
+    char fault[32];
+    std::snprintf(fault, sizeof fault, "record type %02X", record.type);
+    return refuse(placed, refusalText(fault, record.line));
+  }
+  if (record.address + record.count > MaxEepromBytes) {
+    return refuse(placed, refusalAt("data beyond 4 KiB at",
+                                    std::max(record.address, MaxEepromBytes), record.line));
+  }
+  for (size_t i = 0; i < record.count; ++i) {
+    const size_t address = record.address + i;
+    if (placed.held[address] != 0) {
+      return refuse(placed, refusalAt("records overlap at", address, record.line));
+    }
+    placed.bytes[address] = pairAt(text, record.data + 2 * i);
+    placed.held[address] = 1;
+    placed.lineOf[address] = record.line;
+  }
+  placed.records.push_back({record.colon, record.data, record.count, record.address});
+  return true;
+}
+
+// Counts the lines up to a position, each CR LF, LF or lone CR once, reading each byte once.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text(text) {}
+  int32_t lineAt(size_t pos) {
+    for (; counted < pos; ++counted) {
+      const char ch = text[counted];
+      if (ch == '\n' || (ch == '\r' && (counted + 1 >= text.size() || text[counted + 1] != '\n')))
+        ++line;
+    }
+    return line;
+  }
+
+ private:
+  std::string_view text;
+  size_t counted = 0;
+  int32_t line = 1;
+};
+
+enum class RecordRead { Record, NotHex, Refused, TextEnds };
+
+// The record whose ':' is at colon: its header read and its text checked.
+RecordRead readRecord(std::string_view text, ForeignByteScan& foreignScan, RecordAt& record,
+                      HexPlacement& placed) {
+  const size_t pos = record.colon + 1;
+  const std::string_view rest = text.substr(pos);
+  if (rest.size() < HeaderDigits) {
+    // A few hex digits at the end are a record cut short; other text after a colon is text.
+    if (rest.empty() ||
+        !std::all_of(rest.begin(), rest.end(), [](char ch) { return hexDigitValue(ch) >= 0; })) {
+      return RecordRead::TextEnds;
+    }
+    refuse(placed, refusalText("record cut short", record.line));
+    return RecordRead::Refused;
+  }
+  if (!isHexHeader(rest.data())) return RecordRead::NotHex;
+  record.count = static_cast<size_t>(hexToInt(rest.data(), 2));
+  record.address = static_cast<size_t>(hexToInt(rest.data() + 2, 4));
+  record.type = hexToInt(rest.data() + 6, 2);
+  record.data = pos + HeaderDigits;
+  const size_t end = record.data + 2 * record.count + 2;
+  const char* fault = nullptr;
+  // Binary data: no Intel HEX text at all.
+  if (foreignScan.inRecord(record.colon, std::min(end, text.size()))) return RecordRead::NotHex;
+  if (end > text.size())
+    fault = "record cut short";
+  else if (!checksumRight(text, record))
+    fault = "checksum wrong";
+  if (fault == nullptr) return RecordRead::Record;
+  refuse(placed, refusalText(fault, record.line));
+  return RecordRead::Refused;
+}
+
+// Whether the records so far gave every byte of the 52-byte configuration.
+bool blockComplete(const HexPlacement& placed) {
+  return std::all_of(placed.held, placed.held + 52, [](uint8_t h) { return h != 0; });
+}
+
+}  // namespace
+
+void placeHexRecords(std::string_view text, HexPlacement& placed) {
+  placed = HexPlacement{};
+  ForeignByteScan foreignScan(text);
+  LineCounter lines(text);
+  for (size_t pos = 0;;) {
+    RecordAt record;
+    record.colon = text.find(':', pos);
+    if (record.colon == std::string_view::npos) return;
+    record.line = lines.lineAt(record.colon);
+    pos = record.colon + 1;
+    const RecordRead read = readRecord(text, foreignScan, record, placed);
+    if (read == RecordRead::Refused || read == RecordRead::TextEnds) return;
+    // A colon whose header is no hex digits, or a record that holds bytes no text holds, makes
+    // the text none of Intel HEX (/etc/passwd, a table, a binary file), unless the records
+    // before it gave the whole configuration: what follows that (a note with a time in it, no
+    // end record) is not read, as after an end record.
+    if (read == RecordRead::NotHex) {
+      if (!blockComplete(placed)) refuse(placed, "");
+      return;
+    }
+    if (record.type == EndOfFileType) {
+      placed.endRecord = record.colon;
+      return;
+    }
+    if (!takeRecord(text, record, placed)) return;
+    pos = record.data + 2 * record.count + 2;
+  }
 }

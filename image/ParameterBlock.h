@@ -7,6 +7,8 @@
 
 inline constexpr int32_t ImageSize = 52;
 
+struct HexPlacement;
+
 // The controller's 52-byte parameter block as a plain value: its bytes (index = EEPROM address),
 // two flags per byte, the typed little-endian accessors and the Intel HEX file. It needs no port:
 // the form, the command line's file commands and the history work on it alone.
@@ -24,10 +26,13 @@ class ParameterBlock {
   // The Intel HEX file. false when the file could not be written (the target is then left as it
   // was) or read (the block is then unchanged). A load raises the changed flag of every byte it
   // loads, and sets heldByFile to exactly those bytes.
+  // A load places each byte the file holds at its address; a byte it does not hold keeps its
+  // value and flag. refusal, when given, gets what the window and the command line show of a
+  // refused file.
   bool saveFile(const char* path) const;
-  bool loadFile(const char* path);
+  bool loadFile(const char* path, std::string* refusal = nullptr);
   // The same load from a file's text already read; false, unreported, when it is refused.
-  bool loadText(std::string_view text);
+  bool loadText(std::string_view text, std::string* refusal = nullptr);
 
   uint8_t bytes[ImageSize] = {};
   // Changed since read: 1 when the byte was changed here (by a setter or a file's load) and the
@@ -39,5 +44,5 @@ class ParameterBlock {
   uint8_t heldByFile[ImageSize] = {};
 
  private:
-  void takeDigits(const std::string& digits);
+  void take(const HexPlacement& placed);
 };

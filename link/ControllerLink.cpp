@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 #include "link/SupportedVersions.h"
 
 namespace {

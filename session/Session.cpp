@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "form/FormWarnings.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "link/SupportedVersions.h"
@@ -67,10 +68,14 @@ void Session::chooseFile(FileDialogKind kind) {
 void Session::openFile(const std::string& path) {
   std::unique_lock lock(imageLock, std::try_to_lock);
   if (!lock.owns_lock()) return window.setItemText(StatusLineId, BusyText);
-  const bool loaded = eepromImage.loadFile(path.c_str());
-  // The form shows the image whatever the load achieved, then its failure.
+  std::string refusal;
+  const bool loaded = eepromImage.loadFile(path.c_str(), &refusal);
+  // The form shows the image whatever the load achieved, then its failure, or what the form
+  // cannot show of it.
   showImage(wiring.worker().lastVersionReply());
-  if (!loaded) window.setItemText(StatusLineId, "Error on open of file");
+  if (!loaded) return window.setItemText(StatusLineId, refusal.c_str());
+  const std::vector<std::string> warnings = formWarnings(eepromImage.block);
+  if (!warnings.empty()) window.setItemText(StatusLineId, ("Warning: " + warnings.front()).c_str());
 }
 
 void Session::saveFileAs(const std::string& path) {

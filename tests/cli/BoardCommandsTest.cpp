@@ -413,14 +413,20 @@ TEST_F(BoardCommandsTest, SendAllVerifyWritesEveryByteAndReadsEveryByteBack) {
 }
 
 TEST_F(BoardCommandsTest, SendAllOfAPartialFileKeepsTheBoardsOtherBytes) {
-  // The file holds bytes 0x00 to 0x0F only, byte 9 changed; the rest must not become 0.
+  // The file holds bytes 0x00 to 0x0F only, byte 9 changed; the rest must not become 0, nor be
+  // written at all.
   const std::array<uint8_t, 256> before = emulator.eeprom();
   const CliRun run = cli({"send", "--all", "--verify", fixture("first-record.eep")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::array<uint8_t, 256> expected = before;
   expected[9] = 0x63;
   EXPECT_EQ(blockOf(emulator.eeprom()), blockOf(expected));
-  EXPECT_EQ(writesIn(emulator.commandLog()).size(), 52u);
+  // The file's 16 bytes are written, whether they differ or not, and no other.
+  const std::vector<std::string> writes = writesIn(emulator.commandLog());
+  ASSERT_EQ(writes.size(), 16u);
+  EXPECT_EQ(writes.front().substr(0, 4), "!00=");
+  EXPECT_EQ(writes.back().substr(0, 4), "!0F=");
+  EXPECT_NE(run.out.find("Bytes written: 16\n"), std::string::npos) << run.out;
 }
 
 TEST_F(BoardCommandsTest, VerifyFailsAtTheFirstByteTheBoardDidNotKeep) {

@@ -71,7 +71,13 @@ TEST_F(FileCommandsTest, ShowEscapesControlBytesOfACharacterField) {
   const std::string record = ":10002000";  // bytes 0x20 to 0x2F: the call sign starts here
   const size_t at = text.find(record);
   ASSERT_NE(at, std::string::npos);
-  text.replace(at + record.size() + 2, 2, "1B");  // the B becomes ESC; the checksum is not read
+  text.replace(at + record.size() + 2, 2, "1B");  // the B becomes ESC
+  // Its checksum grows by what the byte lost: 0x42 - 0x1B.
+  const size_t checksumAt = text.find('\r', at) - 2;
+  const unsigned checksum = std::stoul(text.substr(checksumAt, 2), nullptr, 16);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", (checksum + 0x42 - 0x1B) & 0xFFu);
+  text.replace(checksumAt, 2, digits);
   std::FILE* file = std::fopen(copy.c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);

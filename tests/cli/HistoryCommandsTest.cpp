@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "history/BoardIndex.h"
 #include "history/HistoryStore.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -301,6 +303,23 @@ TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   for (int32_t a = 0; a < ImageSize; ++a) {
     EXPECT_EQ(restored[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
   }
+
+  // With --all the same bytes alone, each written, the board not read first.
+  emulator.setEeprom(other);
+  emulator.clearLog();
+  const CliRun all = runCli({"history", "restore", after.path, "--port", port, "--all"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const std::vector<std::string> log = emulator.commandLog();
+  std::vector<std::string> writes;
+  for (const std::string& line : log) {
+    if (line[0] == '!') writes.push_back(line.substr(0, 4));
+    EXPECT_NE(line[0], '?') << line;
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"!00=", "!01=", "!02=", "!03=", "!04=", "!05=",
+                                              "!06=", "!07=", "!08=", "!09="}));
+  for (int32_t a = 0; a < ImageSize; ++a) {
+    EXPECT_EQ(emulator.eeprom()[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
+  }
 }
 
 TEST_F(HistoryCommandsTest, TheListAndDiffCountAPartialRecordAlike) {
@@ -572,3 +591,98 @@ TEST_F(HistoryCommandsTest, WhatARecordsSideFileSaysReachesTheTerminalEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index's record names, and the record files' names without extension, of a board folder.
+std::vector<std::string> indexStems(const fs::path& board) {
+  std::ifstream in(board / "index", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<IndexEntry> entries;
+  uint64_t folderTime = 0;
+  EXPECT_TRUE(parseIndex(text, entries, folderTime)) << text;
+  std::vector<std::string> stems;
+  for (const IndexEntry& entry : entries) stems.push_back(entry.stem);
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+std::vector<std::string> recordStems(const fs::path& board) {
+  std::vector<std::string> stems;
+  for (const std::string& name : eepFilesOf(board))
+    stems.push_back(name.substr(0, name.size() - 4));
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+}  // namespace
+
+// Ten programs, each on a board of its own that says the same call sign, five Receives each of
+// another configuration, all at once: every record written is named in the index.
+TEST_F(HistoryCommandsTest, TenWritersAtOnceLeaveAnIndexOfEveryRecord) {
+  constexpr int Writers = 10;
+  constexpr int Rounds = 5;
+  std::vector<std::unique_ptr<ControllerEmulator>> boards;
+  for (int w = 0; w < Writers; ++w) {
+    boards.push_back(std::make_unique<ControllerEmulator>());
+    ASSERT_TRUE(boards.back()->start());
+  }
+  std::vector<int> failures(Writers, 0);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < Writers; ++w) {
+    writers.emplace_back([&, w] {
+      ControllerEmulator& board = *boards[w];
+      for (int round = 0; round < Rounds; ++round) {
+        auto bytes = board.eeprom();
+        bytes[3] = static_cast<uint8_t>(w);
+        bytes[4] = static_cast<uint8_t>(round);
+        board.setEeprom(bytes);
+        const std::string out = file("w" + std::to_string(w) + ".eep");
+        failures[w] += runCli({"receive", "--port", board.devicePath(), "-o", out}).exitCode != 0;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, std::vector<int>(Writers, 0));
+  const fs::path board = fs::path(history()) / "DB0XYZ";
+  const std::vector<std::string> stems = recordStems(board);
+  EXPECT_EQ(stems.size(), static_cast<size_t>(Writers * Rounds));
+  EXPECT_EQ(indexStems(board), stems);
+}
+
+// The path of libfaketime, "" when it is not installed (package faketime).
+std::string fakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (fs::exists(path)) return path;
+  }
+  return "";
+}
+
+// A clock set back an hour: the Receive after it is still the newest record, #1 of the list, and
+// history restore 1 sends it.
+TEST_F(HistoryCommandsTest, AClockSetBackKeepsTheNewestRecordFirst) {
+  const std::string library = fakeTimeLibrary();
+  if (library.empty()) GTEST_SKIP() << "libfaketime (package faketime) not found";
+  ASSERT_EQ(runCli({"receive", "--port", port, "-o", file("a.eep")}).exitCode, 0);
+  auto bytes = emulator.eeprom();
+  bytes[1] ^= 0x40;  // Timeout 1800 becomes 1864
+  emulator.setEeprom(bytes);
+  setenv("LD_PRELOAD", library.c_str(), 1);
+  setenv("FAKETIME", "-1h", 1);
+  setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+  const CliRun back = runCli({"receive", "--port", port, "-o", file("b.eep")});
+  unsetenv("LD_PRELOAD");
+  unsetenv("FAKETIME");
+  unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  const std::vector<StoredRecord> kept = records();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].state.bytes[1], bytes[1]);
+  EXPECT_EQ(kept[0].info.stamp, kept[1].info.stamp);  // the newest's second, the next counter
+  EXPECT_EQ(kept[0].name.counter, 2);
+  const CliRun show = runCli({"history", "show", "1"});
+  EXPECT_NE(show.out.find("Timeout (1/10 s)                         1864"), std::string::npos)
+      << show.out;
+}

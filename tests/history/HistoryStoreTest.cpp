@@ -114,7 +114,8 @@ TEST_F(HistoryStoreTest, ReceiveBecomesAPrivateEepFileWithItsSideFile) {
   EXPECT_EQ(modeOf(dir / "history/DB0XYZ/index"), 0600u);
   EXPECT_EQ(fileNames("DB0XYZ"),
             (std::vector<std::string>{"20261224T165003Z-received.eep",
-                                      "20261224T165003Z-received.info", "index"}));
+                                      "20261224T165003Z-received.info", "index", "lock"}));
+  EXPECT_EQ(modeOf(dir / "history/DB0XYZ/lock"), 0600u);
 }
 
 TEST_F(HistoryStoreTest, IdenticalRecordOnlyNotesItsTime) {
@@ -123,7 +124,7 @@ TEST_F(HistoryStoreTest, IdenticalRecordOnlyNotesItsTime) {
   const Kept again = store.keep(boardRecord(RecordKind::BeforeSend), Noon + 1h);
   EXPECT_EQ(again.result, KeepResult::Noted);
   EXPECT_EQ(again.path, (dir / "history/DB0XYZ/20261224T165003Z-received.eep").string());
-  EXPECT_EQ(fileNames("DB0XYZ").size(), 3u);
+  EXPECT_EQ(fileNames("DB0XYZ").size(), 4u);  // the record's two files, the index, the lock
   const std::vector<StoredRecord> records = store.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].info.seen, std::vector<std::string>{"20261224T175003Z before-send COM1"});
@@ -204,7 +205,7 @@ TEST_F(HistoryStoreTest, IncompleteRecordLivesInItsSideFileAlone) {
   ASSERT_EQ(kept.result, KeepResult::Written) << kept.error;
   // No .eep: nothing that a program opens as a configuration.
   EXPECT_EQ(fileNames("unnamed"),
-            (std::vector<std::string>{"20261224T165003Z-after-send.info", "index"}));
+            (std::vector<std::string>{"20261224T165003Z-after-send.info", "index", "lock"}));
   EXPECT_EQ(kept.path, (dir / "history/unnamed/20261224T165003Z-after-send.info").string());
   EXPECT_EQ(modeOf(kept.path), 0600u);
   EXPECT_EQ(readText(kept.path),
@@ -546,7 +547,11 @@ TEST_F(HistoryStoreTest, TheIndexIsMadeAgainWhenMissingOrDamaged) {
   if (setrlimit(RLIMIT_FSIZE, &limited) != 0) std::_Exit(2);
   const Kept kept = HistoryStore(folder).keep(record, Noon);
   const fs::path board = fs::path(folder) / boardFolderName(record.callSign);
-  const bool empty = !fs::exists(board) || fs::is_empty(board);
+  // The folder's lock may stay: it holds nothing.
+  bool empty = true;
+  std::error_code error;
+  for (fs::directory_iterator it(board, error), end; !error && it != end; it.increment(error))
+    empty &= it->path().filename() == "lock";
   std::_Exit(kept.result == KeepResult::Failed && !kept.error.empty() && empty ? 0 : 1);
 }
 
@@ -589,6 +594,49 @@ TEST_F(HistoryStoreTest, ARecordAddedBehindTheIndexsBackIsStillFound) {
   const Kept again = store.keep(other, Noon + 2min);
   EXPECT_EQ(again.result, KeepResult::Noted);
   EXPECT_EQ(again.path, planted.string());
+}
+
+}  // namespace
+
+namespace {
+
+// An earlier program's record of the bytes a send wrote, as a .eep of those bytes alone: on the
+// history's first use its bytes move into its side file and the .eep goes, so that nothing opens
+// it as a configuration. Whole records stay as they are; the folder is converted once.
+TEST_F(HistoryStoreTest, AnEarlierProgramsPartialEepBecomesItsSideFileOnFirstUse) {
+  const fs::path board = dir / "history" / "DB0XYZ";
+  fs::create_directories(board);
+  const fs::path partial = board / "20261224T165003Z-after-send";
+  std::ofstream(partial.string() + ".eep", std::ios::binary)
+      << ":020005003C00BD\r\n:00000001FF\r\n";
+  std::ofstream(partial.string() + ".info", std::ios::binary)
+      << "kind: after-send\nversion: VERSION 2.3.1\nport: COM1\nwritten: 05 06\n";
+  plantRecord(root(), Noon - 1h, 7);
+
+  const std::vector<StoredRecord> found = HistoryStore(root()).records();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].condition, RecordCondition::Partial);
+  EXPECT_EQ(found[0].path, partial.string() + ".info");
+  EXPECT_EQ(found[0].state.known[5] + found[0].state.known[6], 2);
+  EXPECT_EQ(found[0].state.bytes[5], 0x3C);
+  EXPECT_FALSE(fs::exists(partial.string() + ".eep"));
+  const std::string side = readText(partial.string() + ".info");
+  EXPECT_NE(side.find("\nbytes: 2: 05=3C 06=00\n"), std::string::npos) << side;
+  EXPECT_NE(side.find("\nwritten: 05 06\n"), std::string::npos) << side;
+  EXPECT_EQ(found[1].condition, RecordCondition::Whole);
+  EXPECT_TRUE(fs::exists(found[1].path));
+  EXPECT_EQ(readText(dir / "history" / "format"), "quorvane board history 2\n");
+
+  // Once converted, the folder is not searched again: a .eep planted later stays (and still
+  // never passes for a whole configuration).
+  std::ofstream(partial.string() + "-2.eep", std::ios::binary)
+      << ":020005003C00BD\r\n:00000001FF\r\n";
+  std::ofstream(partial.string() + "-2.info", std::ios::binary)
+      << "kind: after-send\nwritten: 05 06\n";
+  const std::vector<StoredRecord> again = HistoryStore(root()).records();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_TRUE(fs::exists(partial.string() + "-2.eep"));
+  EXPECT_EQ(again[0].condition, RecordCondition::Partial);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,10 +33,13 @@ std::string binaryText(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A whole AVR EEPROM: distinct values in the block, and different ones beyond it.
+// A whole AVR EEPROM: distinct values in the block, and different ones beyond it; a board's
+// call sign, text then zeros, at 32 to 40.
 std::vector<uint8_t> eepromDump(size_t size) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0xFF - 7 * i);
+  const char callSign[] = "DB0XYZ\0\0";
+  std::copy(callSign, callSign + 9, bytes.begin() + 32);
   return bytes;
 }
 

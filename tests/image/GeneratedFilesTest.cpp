@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files as other tools and editors write them, made up from a seed: random images (the block
 // alone or a whole EEPROM dump), records of 8 to 32 bytes, either case, CR LF, LF or CR, right or
-// wrong checksums, 02, 04 and 05 records, a byte-order mark, a trailing Ctrl-Z, comments. Every one
-// must load as the image it was written from.
+// wrong checksums, 02, 04 and 05 records that say zero, a byte-order mark, a trailing Ctrl-Z,
+// comments. Every one must load as the image it was written from, or, with a wrong checksum, be
+// refused naming the line of the first.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -54,12 +55,15 @@ std::string record(uint32_t type, uint32_t address, const std::vector<uint8_t>& 
 struct Generated {
   std::string text;
   std::vector<uint8_t> image;  // what the file holds from address 0
+  int32_t firstWrongLine = 0;  // the line of the first wrong checksum; 0 when all are right
 };
 
 Generated generate(Dice& dice) {
   Generated file;
   const size_t size = dice.oneIn(3) ? 64 + dice.below(1024 - 64 + 1) : ImageSize;
   for (size_t i = 0; i < size; ++i) file.image.push_back(static_cast<uint8_t>(dice.below(256)));
+  // A dump of a board: its call sign is text, then zeros.
+  for (size_t i = 32; i < 41; ++i) file.image[i] = i < 38 ? 'A' + dice.below(26) : 0;
   const size_t recordSize = 8 + dice.below(25);
   const char* const lineEnds[] = {"\r\n", "\n", "\r"};
   const std::string lineEnd = lineEnds[dice.below(3)];
@@ -75,7 +79,7 @@ Generated generate(Dice& dice) {
                                     file.image.begin() + static_cast<long>(end));
     lines.push_back(record(0x00, static_cast<uint32_t>(at), data, rightSums, dice));
   }
-  if (dice.oneIn(3)) lines.push_back(record(0x05, 0, {0, 0, 0x01, 0x00}, rightSums, dice));
+  if (dice.oneIn(3)) lines.push_back(record(0x05, 0, {0, 0, 0, 0}, rightSums, dice));
   const bool endRecord = !dice.oneIn(10);
   if (endRecord) lines.push_back(":00000001FF");
   for (std::string& line : lines) {
@@ -87,7 +91,9 @@ Generated generate(Dice& dice) {
   }
 
   if (dice.oneIn(5)) file.text += "\xEF\xBB\xBF";
-  if (dice.oneIn(5)) file.text += "; EEPROM of the repeater controller" + lineEnd;
+  const bool comment = dice.oneIn(5);
+  if (comment) file.text += "; EEPROM of the repeater controller" + lineEnd;
+  if (!rightSums) file.firstWrongLine = comment ? 2 : 1;
   for (const std::string& line : lines) file.text += line + lineEnd;
   // A colon past the end record, or past the 52nd byte, is never reached.
   if (dice.oneIn(4)) file.text += "; saved 2026-12-24 18:30:05 by hand" + lineEnd;
@@ -103,7 +109,15 @@ TEST_F(ImageFileTest, EveryGeneratedToolStyleFileLoadsItsImage) {
     writeText(file, generated.text);
     EepromImage image;
     fillImage(image, 0x77, 3);
-    ASSERT_TRUE(image.loadFile(file.c_str())) << "file " << n << ":\n" << generated.text;
+    std::string refusal;
+    const bool loaded = image.loadFile(file.c_str(), &refusal);
+    if (generated.firstWrongLine != 0) {
+      ASSERT_FALSE(loaded) << "file " << n << ":\n" << generated.text;
+      ASSERT_EQ(refusal, "checksum wrong (line " + std::to_string(generated.firstWrongLine) +
+                             "): not loaded");
+      continue;
+    }
+    ASSERT_TRUE(loaded) << "file " << n << ":\n" << generated.text;
     for (int32_t i = 0; i < ImageSize; ++i) {
       ASSERT_EQ(image.bytes[i], generated.image[i]) << "file " << n << ", byte " << i;
       ASSERT_EQ(image.changed[i], 1) << "file " << n << ", byte " << i;

@@ -87,6 +87,31 @@ TEST_F(SessionFilesTest, FailedOpenRefreshesTheFormThenReportsTheFailure) {
   }
 }
 
+// A file refused for what it holds says why on the StatusLine, after the refresh; a value the
+// form cannot show loads with a warning there.
+TEST_F(SessionFilesTest, OpenTellsWhyAFileIsRefusedAndWarnsOfWhatTheFormCannotShow) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* status;
+  } cases[] = {
+      {"overlap.eep", ":01000100AA54\r\n:01000100BB43\r\n:00000001FF\r\n",
+       "records overlap at 0x0001 (line 2): not loaded"},
+      {"flipped.eep", ":01000100AB54\r\n:00000001FF\r\n", "checksum wrong (line 1): not loaded"},
+      {"crystal.eep", ":04003000CDBF02D06E\r\n:00000001FF\r\n",
+       "Warning: Quarzfrequenz -805126195 Hz is more than the form's nine characters: the form "
+       "cannot send it back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eepromImage.bytes[1] = 5;
+    window.statuses.clear();
+    session.openFile(file(c.name, c.text));
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"", c.status}));
+  }
+  EXPECT_EQ(eepromImage.bytes[1], 5);  // no refused file changed it
+}
+
 TEST_F(SessionFilesTest, CancelledDialogChangesNothing) {
   eepromImage.bytes[5] = 17;
   window.setItemText(1002, "99");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/emulator/EmulatorProtocol.h"
 
-#include "link/HexDigits.h"
+#include "diagnostics/HexDigits.h"
 
 namespace {
 

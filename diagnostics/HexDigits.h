@@ -6,7 +6,8 @@
 // The one writer of upper-case hex digits: commands to the controller, Intel HEX records, the
 // emulator's replies. Writes count digits of the low 4 * count bits of value, most significant
 // first, with leading zeros and without a NUL; returns the position behind the last digit.
-// Header only, so that the emulator uses it without linking the device library.
+// Header only, at the bottom of the layers: the link, the file, the history and the emulator
+// all use it without linking one another.
 inline char* putHexDigits(uint32_t value, int32_t count, char* out) {
   constexpr char Digits[] = "0123456789ABCDEF";
   for (int32_t i = 0; i < count; ++i) {
