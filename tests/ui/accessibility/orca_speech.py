@@ -8,7 +8,8 @@ keys (xdotool) and checks:
 - a Receive at 4800 baud: at most 6 announcements, the result last and whole;
 - a failed open: the failure text heard;
 - Send (Update): the success and the reset heard in one;
-- Save as: the window and its field heard again when the dialog closes.
+- Save as: the window and its field heard again when the dialog closes;
+- Escape with an edit unsent: the question and its Keep button (quit_question.py).
 Also: the feature check boxes' group named as the focus enters it.
 Usage: orca_speech.py ORCA_LOG"""
 
@@ -20,6 +21,8 @@ import tempfile
 import time
 
 import pyatspi
+
+import quit_question
 
 failures = []
 
@@ -225,7 +228,7 @@ def main():
         print("Save as: %s" % heard)
         check(os.path.exists(target), "Save as wrote no %s" % target)
 
-    key("Escape")
+    quit_question.hear_quit(speech, key, check)
     for failure in failures:
         print("FAIL: " + failure, file=sys.stderr)
     return 1 if failures else 0
