@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 
 namespace {
 
@@ -37,6 +38,6 @@ void finishCliHistory() {
     const bool failure = line.find(historyFailureLine("")) != std::string::npos;
     if ((failure && failureSaid) || !said.insert(line).second) continue;
     failureSaid = failureSaid || failure;
-    printMessage(line.c_str());
+    printMessage(terminalName(line).c_str());
   }
 }

@@ -4,16 +4,17 @@
 #include "cli/Assignments.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 
 bool loadImage(const std::string& file, ParameterBlock& block) {
   if (block.loadFile(file.c_str())) return true;
-  printMessage(("Error on open of file: " + file).c_str());
+  printMessage(("Error on open of file: " + terminalName(file)).c_str());
   return false;
 }
 
 bool saveImage(const std::string& file, const ParameterBlock& block) {
   if (block.saveFile(file.c_str())) return true;
-  printMessage(("Error on save of file: " + file).c_str());
+  printMessage(("Error on save of file: " + terminalName(file)).c_str());
   return false;
 }
 
@@ -32,7 +33,7 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
   if (!loadImage(file, block)) return ExitFileFailed;
   std::string error;
   if (!applyAssignments(assignments, block, error)) {
-    printMessage((error + "; nothing written").c_str());
+    printMessage(terminalName(error + "; nothing written").c_str());
     return ExitUsage;
   }
   return saveImage(file, block) ? ExitSuccess : ExitFileFailed;

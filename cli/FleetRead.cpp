@@ -11,6 +11,7 @@
 #include "cli/CliHistory.h"
 #include "cli/Output.h"
 #include "cli/StandardStreams.h"
+#include "diagnostics/TerminalText.h"
 #include "history/HistoryStore.h"
 #include "image/HexText.h"
 #include "link/SupportedVersions.h"
@@ -23,18 +24,7 @@ constexpr const char* StateNames[] = {"read", "unreachable", "refused"};
 
 // Text from a board or a peer on one line of the report, its control bytes escaped.
 std::string oneLine(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out.push_back(ch);
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    out.append(escaped);
-  }
-  return out;
+  return terminalName(text);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 
 namespace {
 
@@ -147,6 +148,26 @@ void printJsonBoard(const FleetBoard& board, const BoardRead& read, const Checke
   printResult(object.c_str());
 }
 
+// The boards and their reads as the report shows them: every text a terminal may get, escaped.
+std::vector<FleetBoard> shownBoards(std::vector<FleetBoard> boards) {
+  for (FleetBoard& board : boards) {
+    board.name = terminalName(board.name);
+    board.port = terminalName(board.port);
+    for (std::string& word : board.via) word = terminalName(word);
+  }
+  return boards;
+}
+
+std::vector<BoardRead> shownReads(std::vector<BoardRead> reads) {
+  for (BoardRead& read : reads) {
+    read.version = terminalName(read.version);
+    read.message = terminalName(read.message);
+    read.record = terminalName(read.record);
+    for (std::string& warning : read.warnings) warning = terminalName(warning);
+  }
+  return reads;
+}
+
 int exitCodeOf(bool notRead, bool notAsExpected) {
   if (notRead) return 2;
   return notAsExpected ? 1 : 0;
@@ -154,8 +175,10 @@ int exitCodeOf(bool notRead, bool notAsExpected) {
 
 }  // namespace
 
-int reportCheck(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads,
-                bool json) {
+int reportCheck(const std::vector<FleetBoard>& givenBoards,
+                const std::vector<BoardRead>& givenReads, bool json) {
+  const std::vector<FleetBoard> boards = shownBoards(givenBoards);
+  const std::vector<BoardRead> reads = shownReads(givenReads);
   const Columns columns = columnsOf(boards, reads);
   bool notRead = false;
   bool differing = false;
@@ -183,7 +206,10 @@ int reportCheck(const std::vector<FleetBoard>& boards, const std::vector<BoardRe
   return exitCodeOf(notRead, differing);
 }
 
-int reportBackup(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
+int reportBackup(const std::vector<FleetBoard>& givenBoards,
+                 const std::vector<BoardRead>& givenReads) {
+  const std::vector<FleetBoard> boards = shownBoards(givenBoards);
+  const std::vector<BoardRead> reads = shownReads(givenReads);
   const Columns columns = columnsOf(boards, reads);
   bool notRead = false;
   bool notKept = false;

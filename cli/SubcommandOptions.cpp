@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <string>
 
+#include "diagnostics/TerminalText.h"
 #include "cli/Subcommand.h"
 #include "discovery/PortDiscovery.h"
 #include "port/PortName.h"
@@ -39,7 +40,7 @@ std::string portRefusal(const std::string& name) {
     refusal = name + " is not a port: " + PortHelp;
   }
 #endif
-  return refusal;
+  return terminalName(refusal);  // the name as given: its control bytes escaped
 }
 
 }  // namespace
