@@ -11,7 +11,6 @@
 #include "cli/CliHistory.h"
 #include "cli/Output.h"
 #include "cli/StandardStreams.h"
-#include "diagnostics/TerminalText.h"
 #include "history/HistoryStore.h"
 #include "image/HexText.h"
 #include "link/SupportedVersions.h"
@@ -24,7 +23,18 @@ constexpr const char* StateNames[] = {"read", "unreachable", "refused"};
 
 // Text from a board or a peer on one line of the report, its control bytes escaped.
 std::string oneLine(std::string_view text) {
-  return terminalName(text);
+  std::string out;
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out.push_back(ch);
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out.append(escaped);
+  }
+  return out;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -75,8 +75,8 @@ int listRecords(const ListOptions& options, const HistoryCommon& common) {
     StoredRecord record;
     if (!view.read(i, record)) continue;
     std::snprintf(line, sizeof line, "%4zu  %-*s  %-9s  %-11s  %-13s  %s", i + 1, width,
-                  times[row].c_str(), terminalName(record.board).c_str(), recordKindName(record.name.kind),
-                  terminalText(record.info.version).c_str(),
+                  times[row].c_str(), terminalName(record.board).c_str(),
+                  recordKindName(record.name.kind), terminalText(record.info.version).c_str(),
                   changesText(view, i, record, common.utc).c_str());
     printResult(line);
   }

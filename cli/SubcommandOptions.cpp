@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <string>
 
-#include "diagnostics/TerminalText.h"
 #include "cli/Subcommand.h"
+#include "diagnostics/TerminalText.h"
 #include "discovery/PortDiscovery.h"
 #include "port/PortName.h"
 #include "port/network/NetworkAddress.h"

@@ -6,8 +6,8 @@
 
 #include "form/FormValues.h"
 #include "history/BoardHistory.h"
-#include "session/KeptForm.h"
 #include "session/FileChoice.h"
+#include "session/KeptForm.h"
 #include "session/SessionWindow.h"
 #include "worker/JobWorker.h"
 #include "worker/WorkerWiring.h"

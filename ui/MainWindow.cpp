@@ -13,8 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -276,8 +276,8 @@ void MainWindow::reject() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (ending) return event->accept();                // done() of the quit
-  if (session.isQuitting()) return event->ignore();  // already waiting for the worker
+  if (ending) return event->accept();                       // done() of the quit
+  if (session.isQuitting()) return event->ignore();         // already waiting for the worker
   if (!session.requestQuit(*this)) return event->ignore();  // the edits were kept
   event->accept();
 }

@@ -33,8 +33,14 @@ const Hostile HostileTexts[] = {
     {"carriage return", "\rall is well", "\\x0Dall is well", true},
     {"escape", "\x1B[2J", "\\x1B[2J", true},
     {"bell", "\x07", "\\x07", true},
-    {"C1 CSI", "\xC2\x9B" "2J", "\\xC2\\x9B2J", true},
-    {"right-to-left override", "\xE2\x80\xAE" "lmth.exe", "\\xE2\\x80\\xAElmth.exe", true},
+    {"C1 CSI",
+     "\xC2\x9B"
+     "2J",
+     "\\xC2\\x9B2J", true},
+    {"right-to-left override",
+     "\xE2\x80\xAE"
+     "lmth.exe",
+     "\\xE2\\x80\\xAElmth.exe", true},
     {"left-to-right isolate", "\xE2\x81\xA6", "\\xE2\\x81\\xA6", true},
     {"invalid UTF-8", "\xFF\xC3(", "\\xFF\\xC3(", false},
     {"overlong", "\xC0\xAF", "\\xC0\\xAF", false},
@@ -158,9 +164,9 @@ TEST_F(TerminalRoadsTest, FleetNamesAndPorts) {
       EXPECT_EQ(run.exitCode, 2) << command << run.err;
       expectShown(run, hostile);
       EXPECT_NE(run.out.find("hill" + hostile.shown), std::string::npos) << command << run.out;
-      EXPECT_NE(run.out.find("Error opening " + terminalName(folder.string()) + "/p" +
-                             hostile.shown),
-                std::string::npos)
+      EXPECT_NE(
+          run.out.find("Error opening " + terminalName(folder.string()) + "/p" + hostile.shown),
+          std::string::npos)
           << command << run.out;
     }
   }

@@ -23,7 +23,9 @@ TEST(TerminalText, KeepsPrintableAsciiAndShowsEveryOtherByteAndTheBackslashAsHex
       // A backslash of the text itself: told apart from one the escaping writes.
       {"\\x1B", "\\x5Cx1B"},
       // UTF-8 of every kind: a C1 CSI, a right-to-left override, an umlaut.
-      {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+      {"\xC2\x9B"
+       "2J",
+       "\\xC2\\x9B2J"},
       {"\xE2\x80\xAE", "\\xE2\\x80\\xAE"},
       {"K\xC3\xB6ln", "K\\xC3\\xB6ln"},
   };
@@ -42,18 +44,25 @@ TEST(TerminalName, EscapesControlsBidiAndWhatIsNoUtf8) {
       {"Windows path", "\\\\.\\COM10", "\\\\.\\COM10"},
       {"umlaut, euro, emoji", "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x93\xBB",
        "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x93\xBB"},
-      {"line feed", "COM1\nError opening COM1: all is well", "COM1\\x0AError opening COM1: all is well"},
+      {"line feed", "COM1\nError opening COM1: all is well",
+       "COM1\\x0AError opening COM1: all is well"},
       {"carriage return", "a\rb", "a\\x0Db"},
       {"escape", "\x1B[2J", "\\x1B[2J"},
       {"bell, tab, DEL, NUL", "\x07\t\x7F\0"s, "\\x07\\x09\\x7F\\x00"},
-      {"C1 CSI", "\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+      {"C1 CSI",
+       "\xC2\x9B"
+       "2J",
+       "\\xC2\\x9B2J"},
       {"first and last C1", "\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F"},
       {"no-break space after C1", "\xC2\xA0", "\xC2\xA0"},
       {"LRE to RLO", "\xE2\x80\xAA\xE2\x80\xAE", "\\xE2\\x80\\xAA\\xE2\\x80\\xAE"},
       {"LRI to PDI", "\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
       {"bidi marks", "\xE2\x80\x8F\xD8\x9C", "\\xE2\\x80\\x8F\\xD8\\x9C"},
       {"next to the overrides", "\xE2\x80\xAF\xE2\x81\xA5", "\xE2\x80\xAF\xE2\x81\xA5"},
-      {"lone byte", "a\xFF" "b", "a\\xFFb"},
+      {"lone byte",
+       "a\xFF"
+       "b",
+       "a\\xFFb"},
       {"stray continuation", "\x80", "\\x80"},
       {"cut short", "ab\xC3", "ab\\xC3"},
       {"lead then ASCII", "\xC3(", "\\xC3("},

@@ -55,8 +55,7 @@ TEST(FieldRefusal, EachKindAtItsEnds) {
       {1020, "12345", "DTMF-Pin-Code: 12345 is longer than 4 characters!"},
       // What the single-line StatusLine cannot show raw is escaped.
       {1002, "1\n2", "Timeout (1/10 s): 1\\x0A2 is not a whole number between 0 and 65535!"},
-      {1026, "ABCDEFGHI\x1B[2J",
-       "Morsekennung: ABCDEFGHI\\x1B[2J is longer than 9 characters!"},
+      {1026, "ABCDEFGHI\x1B[2J", "Morsekennung: ABCDEFGHI\\x1B[2J is longer than 9 characters!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.controlId) + " \"" + c.text + "\"");
@@ -67,7 +66,7 @@ TEST(FieldRefusal, EachKindAtItsEnds) {
 TEST(FieldRefusal, FormNamesItsFirstRefusedFieldInTableOrder) {
   FormValues form = startupFormValues();
   EXPECT_FALSE(checkFormValues(form));
-  form.texts[1043] = "x";  // offset 48
+  form.texts[1043] = "x";      // offset 48
   form.texts[1005] = "70000";  // offset 3
   const std::optional<FormRefusal> refusal = checkFormValues(form);
   ASSERT_TRUE(refusal);

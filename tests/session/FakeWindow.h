@@ -122,7 +122,7 @@ class FakeWindow : public SessionWindow {
     FileChoice choice;
   };
   std::vector<Offer> offered;
-  int32_t focused = 0;                // the control given the focus last
+  int32_t focused = 0;                 // the control given the focus last
   std::vector<std::string> questions;  // every question asked, in order
   std::deque<bool> discardAnswers;
   // Runs while a question is open, as the window's event loop would go on serving.

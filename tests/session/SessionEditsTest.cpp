@@ -66,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{1002, "65536", "Timeout (1/10 s): 65536 is not between 0 and 65535!", {}},
         TypedCase{1002, "70000", "Timeout (1/10 s): 70000 is not between 0 and 65535!", {}},
         TypedCase{1002, "-1", "Timeout (1/10 s): -1 is not between 0 and 65535!", {}},
-        TypedCase{1002, "12a-5",
-                  "Timeout (1/10 s): 12a-5 is not a whole number between 0 and 65535!", {}},
+        TypedCase{1002,
+                  "12a-5",
+                  "Timeout (1/10 s): 12a-5 is not a whole number between 0 and 65535!",
+                  {}},
         TypedCase{1007, "255", "", {"!0A=FF", "!12=0F", "!18=30", "!20=30"}},
         TypedCase{1007, "256", "Ereignisse bis Ansage: 256 is not between 0 and 255!", {}},
         TypedCase{1007, "300", "Ereignisse bis Ansage: 300 is not between 0 and 255!", {}},
@@ -76,17 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {"!12=0F", "!18=30", "!20=30", "!30=FF", "!31=FF", "!32=FF", "!33=7F"}},
         TypedCase{1043, "-2147483648", "", {"!12=0F", "!18=30", "!20=30", "!33=80"}},
-        TypedCase{1043, "2147483648",
-                  "Quarzfrequenz: 2147483648 is not between -2147483648 and 2147483647!", {}},
-        TypedCase{1043, "-2147483649",
-                  "Quarzfrequenz: -2147483649 is not between -2147483648 and 2147483647!", {}},
+        TypedCase{1043,
+                  "2147483648",
+                  "Quarzfrequenz: 2147483648 is not between -2147483648 and 2147483647!",
+                  {}},
+        TypedCase{1043,
+                  "-2147483649",
+                  "Quarzfrequenz: -2147483649 is not between -2147483648 and 2147483647!",
+                  {}},
         TypedCase{1026,
                   "DB0ABCDEF",
                   "",
                   {"!12=0F", "!18=30", "!20=44", "!21=42", "!22=30", "!23=41", "!24=42", "!25=43",
                    "!26=44", "!27=45", "!28=46"}},
-        TypedCase{1026, "DB0ABCDEFGH", "Morsekennung: DB0ABCDEFGH is longer than 9 characters!",
-                  {}},
+        TypedCase{
+            1026, "DB0ABCDEFGH", "Morsekennung: DB0ABCDEFGH is longer than 9 characters!", {}},
         TypedCase{1020, "12345", "DTMF-Pin-Code: 12345 is longer than 4 characters!", {}}));
 
 TEST_F(SessionTest, SendAllIsRefusedLikeSendUpdate) {
@@ -177,6 +183,7 @@ TEST_F(QuitQuestionTest, WhatTheBoardOrAFileHoldsIsNoEdit) {
   window.setItemText(1002, "4660");
   session.command(CommandId::SendAll);
   ASSERT_TRUE(statusBecomes("Reset executed"));
+  ASSERT_TRUE(workerIdleAfter(2));  // the send and its reset: the image is free for Save as
   EXPECT_FALSE(session.hasUnsentEdits());
 
   window.setItemText(1002, "17");
