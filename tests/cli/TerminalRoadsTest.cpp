@@ -141,6 +141,24 @@ TEST_F(TerminalRoadsTest, HistoryFolderAndTheNamesInIt) {
   }
 }
 
+// A receive whose history cannot be kept: the warning names the folder escaped.
+TEST_F(TerminalRoadsTest, HistoryWarningOfAReceive) {
+  ControllerEmulator board;
+  ASSERT_TRUE(board.start());
+  for (const Hostile& hostile : HostileTexts) {
+    SCOPED_TRACE(hostile.what);
+    const fs::path history = folder / ("history" + hostile.bytes);
+    std::ofstream(history) << "a file, not a folder";
+    setenv("QUORVANE_HISTORY_DIR", history.c_str(), 1);
+    const CliRun run =
+        runCli({"receive", "--port", board.devicePath(), "-o", (folder / "out.eep").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    expectShown(run, hostile);
+    EXPECT_NE(run.err.find("Warning: Board history not kept: "), std::string::npos) << run.err;
+    fs::remove(history);
+  }
+}
+
 // A fleet's board names and ports, through check and backup; the open error of each port.
 TEST_F(TerminalRoadsTest, FleetNamesAndPorts) {
   setenv("QUORVANE_HISTORY_DIR", (folder / "history").c_str(), 1);

@@ -9,7 +9,8 @@ keys (xdotool) and checks:
 - a failed open: the failure text heard;
 - Send (Update): the success and the reset heard in one;
 - Save as: the window and its field heard again when the dialog closes;
-- Escape with an edit unsent: the question and its Keep button (quit_question.py).
+- a value the field cannot hold: Send (Update) refused, the refusal and the field heard;
+- Escape with an edit unsent: the question and its Keep button (edit_guard.py).
 Also: the feature check boxes' group named as the focus enters it.
 Usage: orca_speech.py ORCA_LOG"""
 
@@ -22,7 +23,7 @@ import time
 
 import pyatspi
 
-import quit_question
+import edit_guard
 
 failures = []
 
@@ -228,7 +229,8 @@ def main():
         print("Save as: %s" % heard)
         check(os.path.exists(target), "Save as wrote no %s" % target)
 
-    quit_question.hear_quit(speech, key, check)
+    edit_guard.hear_refusal(speech, key, check)
+    edit_guard.hear_quit(speech, key, check)
     for failure in failures:
         print("FAIL: " + failure, file=sys.stderr)
     return 1 if failures else 0

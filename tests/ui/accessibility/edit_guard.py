@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The question before a quit would lose edits, as a screen reader meets it: check.py's walk ends
-on it through AT-SPI, orca_speech.py hears it through Orca."""
+"""The form's guards as a screen reader meets them: the refusal of what a field cannot hold, heard
+through Orca, and the question before a quit would lose edits, which check.py's walk ends on
+through AT-SPI and orca_speech.py hears."""
 
 import pyatspi
 
@@ -54,6 +55,23 @@ def walk_quit(app, focus, key, check):
     key("shift+Tab")
     yield (lambda: ("push button", "Discard") in focus[start:], 5, "shift+Tab to Discard")
     key("Return")
+
+
+def hear_refusal(speech, key, check):
+    """In the Quarzfrequenz field: 12a and Send (Update); the refusal heard whole, then the field
+    again, its text selected."""
+    refusal = "Quarzfrequenz: 12a is not a whole number between -2147483648 and 2147483647!"
+    key("ctrl+a", "1", "2", "a")
+    speech.settle(quiet=0.3)
+    speech.mark()
+    key("F10", "Right", "Down", "Down", "Return")
+    speech.wait_for(lambda new: any(refusal in u for u in new), 10, "the refusal")
+    heard = speech.settle(quiet=1.0)
+    print("Refused Send (Update): %s" % heard)
+    check(not any(u.startswith("Sending to AVR") for u in heard), "a send was heard: %s" % heard)
+    check(heard and any(u.startswith("Quarzfrequenz text") for u in heard),
+          "the field's focus not heard: %s" % heard)
+    check(heard and refusal in heard[-1], "the refusal is not last: %s" % heard)
 
 
 def hear_quit(speech, key, check):
