@@ -41,6 +41,23 @@ bool hasNumberShape(std::string_view text) {
   return true;
 }
 
+// A label of the table (UTF-8) in the form's single-byte characters (Latin-1), as the
+// StatusLine shows its texts: "ö" is the byte F6.
+std::string formLabel(const char* utf8) {
+  std::string label;
+  for (const char* c = utf8; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    const auto next = static_cast<unsigned char>(c[1]);
+    if ((byte == 0xC2 || byte == 0xC3) && (next & 0xC0) == 0x80) {
+      label.push_back(static_cast<char>(((byte & 0x03) << 6) | (next & 0x3F)));
+      ++c;
+    } else {
+      label.push_back(*c);
+    }
+  }
+  return label;
+}
+
 }  // namespace
 
 std::string numberRangeText(const ParameterRow& row) {
@@ -77,7 +94,8 @@ std::optional<int32_t> heldNumber(const ParameterRow& row, std::string_view text
 std::string fieldRefusal(const ParameterRow& row, std::string_view text) {
   // What the form reads of a text ends at a 0 byte, as a C string would.
   text = text.substr(0, text.find('\0'));
-  const std::string field = std::string(row.label) + ": " + shownText(text);
+  const std::string label = formLabel(row.label);
+  const std::string field = label + ": " + shownText(text);
   if (row.kind == ParameterKind::Chars) {
     if (text.size() <= static_cast<size_t>(row.width)) return "";
     return field + " is longer than " + std::to_string(row.width) + " characters!";
@@ -87,8 +105,8 @@ std::string fieldRefusal(const ParameterRow& row, std::string_view text) {
   long long high = 0;
   numberRange(row, low, high);
   if (trimmed(text).empty()) {
-    return std::string(row.label) + " is empty: type a whole number between " +
-           std::to_string(low) + " and " + std::to_string(high) + "!";
+    return label + " is empty: type a whole number between " + std::to_string(low) + " and " +
+           std::to_string(high) + "!";
   }
   const char* what =
       hasNumberShape(trimmed(text)) ? " is not between " : " is not a whole number between ";

@@ -20,7 +20,8 @@ bool parseWholeNumber(std::string_view text, long long& value);
 std::optional<int32_t> heldNumber(const ParameterRow& row, std::string_view text);
 
 // Why a field's text cannot be stored as typed, for the StatusLine: "Timeout (1/10 s): 70000 is
-// not between 0 and 65535!". "" when the row holds it.
+// not between 0 and 65535!". "" when the row holds it. In the form's single-byte characters
+// (Latin-1) like the text it quotes; its control characters are shown as \xNN.
 std::string fieldRefusal(const ParameterRow& row, std::string_view text);
 
 // The first field of the form, in table order, whose text its row cannot hold.

@@ -53,6 +53,9 @@ TEST(FieldRefusal, EachKindAtItsEnds) {
       {1026, "DB0ABCDEFG", "Morsekennung: DB0ABCDEFG is longer than 9 characters!"},
       {1020, "1234", ""},
       {1020, "12345", "DTMF-Pin-Code: 12345 is longer than 4 characters!"},
+      // The label in the form's single-byte characters, as the typed text: "ö" is F6.
+      {1009, "70000", "PTT Abfallverz\xF6gerung (1/10 s): 70000 is not between 0 and 65535!"},
+      {1026, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF", ""},
       // What the single-line StatusLine cannot show raw is escaped.
       {1002, "1\n2", "Timeout (1/10 s): 1\\x0A2 is not a whole number between 0 and 65535!"},
       {1026, "ABCDEFGHI\x1B[2J", "Morsekennung: ABCDEFGHI\\x1B[2J is longer than 9 characters!"},

@@ -58,6 +58,14 @@ void EditGuardTest::refusedValueStopsTheSend() {
              QStringLiteral("Timeout (1/10 s): 70000 is not between 0 and 65535!"));
     QCOMPARE(QApplication::focusWidget(), timeout);
     QCOMPARE(timeout->selectedText(), QStringLiteral("70000"));
+    timeout->setText(QStringLiteral("0"));
+    fieldOf(window, 1009)->setText(QStringLiteral("70000"));
+    window.action(CommandId::SendAll)->trigger();
+    QCOMPARE(
+        statusOf(window),
+        QString::fromUtf8("PTT Abfallverzögerung (1/10 s): 70000 is not between 0 and 65535!"));
+    QCOMPARE(QApplication::focusWidget(), fieldOf(window, 1009));
+    fieldOf(window, 1009)->setText(QStringLiteral("0"));
     window.command(CommandId::PttOff);
     QVERIFY(waitForStatus(window, QStringLiteral("PTT is now OFF")));
     QCOMPARE(emulator->commandLog(), (std::vector<std::string>{"VERSION", "PTTOFF"}));
