@@ -4,23 +4,12 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
+#include "form/FieldCheck.h"
 #include "form/FormControls.h"
 #include "form/FormValues.h"
 
 namespace {
-
-// A whole decimal number, optional sign, nothing else around it.
-bool parseNumber(const std::string& text, long long& value) {
-  if (text.empty() || std::strchr("+-0123456789", text[0]) == nullptr) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && end != text.c_str() && *end == '\0';
-}
 
 bool isPrintableAscii(const std::string& text) {
   for (char c : text) {
@@ -60,7 +49,7 @@ bool assign(const FormControl& control, const std::string& value, ParameterBlock
   long long low = 0;
   long long high = 0;
   numberRange(row, low, high);
-  if (!parseNumber(value, number) || number < low || number > high) return false;
+  if (!parseWholeNumber(value, number) || number < low || number > high) return false;
   if (image != nullptr) numberToImage(static_cast<int32_t>(number), row, *image);
   return true;
 }
@@ -75,10 +64,7 @@ std::string allowedValues(const std::string& key) {
   if (control->row->kind == ParameterKind::Chars) {
     return "text of 0 to " + std::to_string(control->row->width) + " characters";
   }
-  long long low = 0;
-  long long high = 0;
-  numberRange(*control->row, low, high);
-  return std::to_string(low) + " to " + std::to_string(high);
+  return numberRangeText(*control->row);
 }
 
 bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 #include "history/HistoryStore.h"
 
 namespace {
@@ -39,7 +40,7 @@ void finishCliHistory() {
     const bool failure = line.find(historyFailureLine("")) != std::string::npos;
     if ((failure && failureSaid) || !said.insert(line).second) continue;
     failureSaid = failureSaid || failure;
-    printMessage(line.c_str());
+    printMessage(terminalName(line).c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "cli/Assignments.h"
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 #include "form/FormWarnings.h"
 #include "image/EepromFile.h"
 
@@ -11,17 +12,17 @@ bool loadImage(const std::string& file, ParameterBlock& block) {
   std::string refusal;
   if (block.loadFile(file.c_str(), &refusal)) {
     for (const std::string& warning : formWarnings(block))
-      printMessage(("Warning: " + file + ": " + warning).c_str());
+      printMessage(("Warning: " + terminalName(file) + ": " + warning).c_str());
     return true;
   }
   const std::string why = refusal == "Error on open of file" ? "" : ": " + refusal;
-  printMessage(("Error on open of file: " + file + why).c_str());
+  printMessage(("Error on open of file: " + terminalName(file) + why).c_str());
   return false;
 }
 
 bool saveImage(const std::string& file, const ParameterBlock& block) {
   if (block.saveFile(file.c_str())) return true;
-  printMessage(("Error on save of file: " + file).c_str());
+  printMessage(("Error on save of file: " + terminalName(file)).c_str());
   return false;
 }
 
@@ -41,7 +42,7 @@ int setParameters(const std::string& file, const std::vector<std::string>& assig
   std::string error;
   uint8_t assigned[ImageSize] = {};
   if (!applyAssignments(assignments, block, error, assigned)) {
-    printMessage((error + "; nothing written").c_str());
+    printMessage(terminalName(error + "; nothing written").c_str());
     return ExitUsage;
   }
   // Only the assigned bytes change: the file's other bytes and records stay as they are.

@@ -110,6 +110,6 @@ bool writeFleetMetrics(const std::string& path, const std::vector<FleetBoard>& b
   if (written) fs::rename(aside, path, failed);
   if (written && !failed) return true;
   fs::remove(aside, failed);
-  printMessage(("Error on write of file: " + terminalText(path)).c_str());
+  printMessage(("Error on write of file: " + terminalName(path)).c_str());
   return false;
 }

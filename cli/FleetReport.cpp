@@ -36,8 +36,8 @@ struct Columns {
 Columns columnsOf(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
   Columns columns;
   for (size_t i = 0; i < boards.size(); ++i) {
-    columns.name = std::max(columns.name, static_cast<int>(terminalText(boards[i].name).size()));
-    columns.port = std::max(columns.port, static_cast<int>(terminalText(boards[i].port).size()));
+    columns.name = std::max(columns.name, static_cast<int>(terminalName(boards[i].name).size()));
+    columns.port = std::max(columns.port, static_cast<int>(terminalName(boards[i].port).size()));
     columns.version =
         std::max(columns.version, static_cast<int>(terminalText(reads[i].version).size()));
   }
@@ -47,7 +47,7 @@ Columns columnsOf(const std::vector<FleetBoard>& boards, const std::vector<Board
 void printRow(const Columns& columns, const FleetBoard& board, const char* state,
               const std::string& rest) {
   std::fprintf(output.results, "%-*s  %-*s  %-*s  %s\n", columns.name,
-               terminalText(board.name).c_str(), columns.port, terminalText(board.port).c_str(),
+               terminalName(board.name).c_str(), columns.port, terminalName(board.port).c_str(),
                StateWidth, state, rest.c_str());
 }
 
@@ -55,7 +55,7 @@ void printRow(const Columns& columns, const FleetBoard& board, const char* state
 void printWarnings(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
   for (size_t i = 0; i < boards.size(); ++i) {
     for (const std::string& warning : reads[i].warnings)
-      printMessage((terminalText(boards[i].name) + ": " + terminalText(warning)).c_str());
+      printMessage((terminalName(boards[i].name) + ": " + terminalName(warning)).c_str());
   }
 }
 
@@ -122,7 +122,7 @@ void printCheckRow(const Columns& columns, const FleetBoard& board, const BoardR
     printDifferences(listingOf(board.expected), listingOf(read.bytes), output.results,
                      Secrets::Hidden, "  ");
   for (const std::string& note : {read.message, foreignNote(read)})
-    if (!note.empty()) std::fprintf(output.results, "  %s\n", terminalText(note).c_str());
+    if (!note.empty()) std::fprintf(output.results, "  %s\n", terminalName(note).c_str());
 }
 
 std::vector<SummaryGroup> checkGroups(const std::vector<FleetBoard>& boards,
@@ -164,7 +164,7 @@ BoardDone checkProgress(const std::vector<FleetBoard>& boards, bool quiet) {
   if (quiet) return {};
   return [&boards](size_t index, const BoardRead& read) {
     char line[400];
-    std::snprintf(line, sizeof line, "%s: %s in %.2f s", terminalText(boards[index].name).c_str(),
+    std::snprintf(line, sizeof line, "%s: %s in %.2f s", terminalName(boards[index].name).c_str(),
                   checkStateName(checkBoard(boards[index], read).state), read.seconds);
     printMessage(line);
   };
@@ -217,14 +217,14 @@ int reportBackup(const std::vector<FleetBoard>& boards, const std::vector<BoardR
   printResult(summaryLine(groups, boards.size(), "kept").c_str());
   const Columns columns = columnsOf(boards, reads);
   for (size_t i = 0; i < boards.size(); ++i)
-    printRow(columns, boards[i], groups[rows[i].first].word.c_str(), terminalText(rows[i].second));
+    printRow(columns, boards[i], groups[rows[i].first].word.c_str(), terminalName(rows[i].second));
   std::fflush(output.results);
   printWarnings(boards, reads);
   return worstOf(groups);
 }
 
 int reportUnusable(const std::string& fault, bool json) {
-  printMessage(terminalText(fault).c_str());
+  printMessage(terminalName(fault).c_str());
   if (json) printResult(("{\"state\": \"unknown\", \"error\": " + jsonText(fault) + "}").c_str());
   return FleetUnknown;
 }
@@ -253,7 +253,7 @@ std::string summaryLine(const std::vector<SummaryGroup>& groups, size_t boards,
     std::string names;
     for (const std::string& name : bad[i]->names) names += (names.empty() ? "" : ", ") + name;
     text += (i > 0 ? "; " : "") + std::to_string(bad[i]->names.size()) + (i == 0 ? all : " ") +
-            bad[i]->word + ": " + terminalText(names);
+            bad[i]->word + ": " + terminalName(names);
   }
   text += " |";
   for (const SummaryGroup& group : groups)

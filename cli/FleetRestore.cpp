@@ -53,8 +53,8 @@ Planned plan(const FleetBoard& board, const BoardRead& read) {
 }
 
 void showPlan(const FleetBoard& board, const BoardRead& read, std::FILE* out) {
-  std::fprintf(out, "%s (%s): writes %s\n", terminalText(board.name).c_str(),
-               terminalText(board.port).c_str(), terminalText(board.expect).c_str());
+  std::fprintf(out, "%s (%s): writes %s\n", terminalName(board.name).c_str(),
+               terminalName(board.port).c_str(), terminalName(board.expect).c_str());
   ParameterBlock expected;
   ParameterBlock found;
   std::copy(board.expected.begin(), board.expected.end(), expected.bytes);
@@ -94,7 +94,7 @@ int printRestoreReport(const std::vector<FleetBoard>& boards, const std::vector<
   size_t nameWidth = 0;
   for (size_t i = 0; i < boards.size(); ++i) {
     groups[static_cast<size_t>(plans[i].step)].names.push_back(boards[i].name);
-    nameWidth = std::max(nameWidth, terminalText(boards[i].name).size());
+    nameWidth = std::max(nameWidth, terminalName(boards[i].name).size());
   }
   const std::vector<std::string>& restored = groups[1].names;
   std::string allWell = "ok";
@@ -104,13 +104,13 @@ int printRestoreReport(const std::vector<FleetBoard>& boards, const std::vector<
   }
   printResult(summaryLine(groups, boards.size(), allWell).c_str());
   for (size_t i = 0; i < boards.size(); ++i) {
-    std::string row = terminalText(boards[i].name);
+    std::string row = terminalName(boards[i].name);
     row.resize(nameWidth, ' ');
     row += "  ";
     row += StepWords[static_cast<int>(plans[i].step)];
     if (!plans[i].note.empty()) {
       row.resize(nameWidth + 2 + 11, ' ');
-      row += "  " + terminalText(plans[i].note);
+      row += "  " + terminalName(plans[i].note);
     }
     printResult(row.c_str());
   }
@@ -121,7 +121,7 @@ int printRestoreReport(const std::vector<FleetBoard>& boards, const std::vector<
 void send(const FleetBoard& board, double seconds, Planned& planned) {
   const BoardSend sent = sendExpected(board, seconds);
   for (const std::string& warning : sent.warnings)
-    printMessage((terminalText(board.name) + ": " + terminalText(warning)).c_str());
+    printMessage((terminalName(board.name) + ": " + terminalName(warning)).c_str());
   if (sent.sent) {
     planned = {Step::Restored, board.expect + " written and verified"};
   } else {

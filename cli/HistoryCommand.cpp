@@ -75,14 +75,15 @@ int listRecords(const ListOptions& options, const HistoryCommon& common) {
     StoredRecord record;
     if (!view.read(i, record)) continue;
     std::snprintf(line, sizeof line, "%4zu  %-*s  %-9s  %-11s  %-13s  %s", i + 1, width,
-                  times[row].c_str(), record.board.c_str(), recordKindName(record.name.kind),
-                  terminalText(record.info.version).c_str(),
+                  times[row].c_str(), terminalName(record.board).c_str(),
+                  recordKindName(record.name.kind), terminalText(record.info.version).c_str(),
                   changesText(view, i, record, common.utc).c_str());
     printResult(line);
   }
   if (chosen.empty()) {
     printMessage(
-        ("No records in " + view.folder() + (board.empty() ? "" : " of " + board)).c_str());
+        terminalName("No records in " + view.folder() + (board.empty() ? "" : " of " + board))
+            .c_str());
   } else if (chosen.size() < matching) {
     printMessage(("The newest " + std::to_string(chosen.size()) + " of " +
                   std::to_string(matching) + " records (-n N or --all for more)")

@@ -11,11 +11,11 @@
 namespace {
 
 void printHeader(const StoredRecord& record, bool future, bool utc) {
-  printResult(("File: " + record.path).c_str());
+  printResult(("File: " + terminalName(record.path)).c_str());
   printResult(
       ("Time: " + shownTime(record.name.stamp, utc) + (future ? " (dated in the future)" : ""))
           .c_str());
-  printResult(("Board: " + record.board).c_str());
+  printResult(("Board: " + terminalName(record.board)).c_str());
   printResult((std::string("Kind: ") + recordKindName(record.name.kind)).c_str());
   printResult(("Version: " + terminalText(record.info.version)).c_str());
   printResult(("Port: " + terminalText(record.info.port)).c_str());

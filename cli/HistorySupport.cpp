@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
 #include "form/FormControls.h"
 #include "history/HistoryFolder.h"
 
@@ -46,7 +47,7 @@ bool HistoryView::open() {
     return false;
   }
   if (location.folder.empty()) {
-    printMessage(("No board history: " + location.error).c_str());
+    printMessage(terminalName("No board history: " + location.error).c_str());
     return false;
   }
   store = HistoryStore(location.folder);
@@ -84,7 +85,8 @@ bool HistoryView::find(const std::string& ref, StoredRecord& record, size_t* ind
   }
   if (sayMissing) {
     printMessage(
-        ("No record " + ref + " in the board history (quorvane-cli history lists them)").c_str());
+        terminalName("No record " + ref + " in the board history (quorvane-cli history lists them)")
+            .c_str());
   }
   return false;
 }
@@ -112,7 +114,7 @@ bool HistoryView::recordBefore(size_t index, const StoredRecord& record, StoredR
 
 void HistoryView::sayPassed() {
   for (const std::string& line : store.takeSkipped()) {
-    printMessage(("Board history: " + line).c_str());
+    printMessage(terminalName("Board history: " + line).c_str());
   }
 }
 
@@ -188,6 +190,6 @@ void recordToImage(const BoardState& state, ParameterBlock& image) {
 
 bool refuseDamaged(const StoredRecord& record, const std::string& ref) {
   if (record.condition != RecordCondition::Damaged) return false;
-  printMessage(("Record " + ref + " is damaged: " + record.damage).c_str());
+  printMessage(terminalName("Record " + ref + " is damaged: " + record.damage).c_str());
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
+#include "diagnostics/TerminalText.h"
 #include "discovery/PortDiscovery.h"
 #include "discovery/UsbBridges.h"
 
@@ -27,7 +28,7 @@ void printUsbBridges() {
     if (bridge.ttys.empty()) {
       line += "  no tty: " + bridgeTroubleText(bridgeTrouble("/", bridge), bridge);
     }
-    printResult(line.c_str());
+    printResult(terminalName(line).c_str());
   }
 }
 
@@ -36,13 +37,13 @@ int showPorts() {
   printResult(devices.empty() ? "Serial devices found: none" : "Serial devices found:");
   for (const SerialDevice& device : devices) {
     const std::string name = device.systemName.empty() ? "" : "  " + device.systemName;
-    printResult(("  " + device.path + name).c_str());
+    printResult(terminalName("  " + device.path + name).c_str());
   }
   for (const char* port : ComPortNames) {
     const std::optional<SerialDevice> device = portDevice(port, devices);
     std::string line = std::string(port) + "  " + (device ? device->shownName() : "(no device)");
     if (configuredComDevice(port) != nullptr) line += "  ($" + comPortVariable(port) + ")";
-    printResult(line.c_str());
+    printResult(terminalName(line).c_str());
   }
   printUsbBridges();
   return ExitSuccess;

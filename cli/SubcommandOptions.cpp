@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/Subcommand.h"
+#include "diagnostics/TerminalText.h"
 #include "discovery/PortDiscovery.h"
 #include "port/PortName.h"
 #include "port/network/NetworkAddress.h"
@@ -39,7 +40,7 @@ std::string portRefusal(const std::string& name) {
     refusal = name + " is not a port: " + PortHelp;
   }
 #endif
-  return refusal;
+  return terminalName(refusal);  // the name as given: its control bytes escaped
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "form/FieldCheck.h"
 #include "form/FormControls.h"
 #include "form/NumberRule.h"
 #include "form/ParameterTable.h"
@@ -22,6 +23,16 @@ std::string_view fieldText(const FormValues& form, int32_t controlId) {
   std::string_view text(it->second);
   text = text.substr(0, FieldReadLimit);
   return text.substr(0, text.find('\0'));
+}
+
+// A whole number the row holds is stored as typed, whatever its length; any other text by the
+// number rule, from its first nine characters.
+int32_t fieldNumber(const FormValues& form, const ParameterRow& row) {
+  auto it = form.texts.find(row.controlId);
+  if (it != form.texts.end()) {
+    if (const std::optional<int32_t> held = heldNumber(row, it->second)) return *held;
+  }
+  return numberFromText(fieldText(form, row.controlId));
 }
 
 // The field's bytes up to the first 0 byte, or all of them.
@@ -87,7 +98,7 @@ void formValuesToImage(const FormValues& form, ParameterBlock& image) {
     } else if (row.kind == ParameterKind::Chars) {
       charsToImage(fieldText(form, row.controlId), row, image);
     } else {
-      numberToImage(numberFromText(fieldText(form, row.controlId)), row, image);
+      numberToImage(fieldNumber(form, row), row, image);
     }
   }
   image.setU8(LevelFlagsOffset, flagBytes[LevelFlagsOffset]);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/TerminalText.h"
 BoardHistory::BoardHistory(const HistoryLocation& location, HistoryWriter::Report report)
     : folder_(location.folder) {
   if (!location.enabled) return;
@@ -15,5 +16,5 @@ void BoardHistory::flush() {
 }
 
 void BoardHistory::reportOnStandardError(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", terminalName(line).c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/TerminalText.h"
 #include "port/SerialPortBackend.h"
 
 namespace {
@@ -25,7 +26,7 @@ void warnUnencrypted(SerialPort& port, const char* address) {
                 "Warning: %s is not encrypted: anyone on the way can read the board's "
                 "configuration, DTMF PIN included, and change it. Reach remote sites through an "
                 "SSH tunnel (README, \"Remote sites\").",
-                address);
+                terminalName(address).c_str());
   diagnose(DiagnosticKind::Warning, (std::string(warning) + "\n").c_str());
   announce(port, warning);
 }
@@ -33,10 +34,10 @@ void warnUnencrypted(SerialPort& port, const char* address) {
 // "Connecting to HOST:PORT ...", an IPv6 host in its brackets.
 void announceConnect(SerialPort& port, const NetworkAddress& address) {
   const bool v6 = std::strchr(address.host, ':') != nullptr;
-  char text[sizeof address.host + 32];
-  std::snprintf(text, sizeof text, "Connecting to %s%s%s:%s ...", v6 ? "[" : "", address.host,
-                v6 ? "]" : "", address.port);
-  announce(port, text);
+  const std::string host = terminalName(address.host);
+  const std::string text = "Connecting to " + std::string(v6 ? "[" : "") + host + (v6 ? "]" : "") +
+                           ":" + address.port + " ...";
+  announce(port, text.c_str());
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ void Session::start() {
   window.setItemText(StatusLineId, CreditLine);
   window.setTitle(startupTitle().c_str());
   zeroForm();
+  wiring.worker().addObserver(kept);
   if (HistoryObserver* keeper = history.observer()) wiring.worker().addObserver(*keeper);
   wiring.start();
   started = true;
@@ -49,7 +50,11 @@ void Session::start() {
 }
 
 void Session::command(int32_t id) {
-  if (id == CommandId::Cancel || id == CommandId::Exit) return quit(window);
+  if (id == CommandId::Cancel || id == CommandId::Exit) {
+    requestQuit(window);
+    return;
+  }
+  if ((id == CommandId::SendAll || id == CommandId::SendChanged) && !formHolds()) return;
   if (id == CommandId::Open) return chooseFile(FileDialogKind::Open);
   if (id == CommandId::SaveAs) return chooseFile(FileDialogKind::Save);
   if (const JobCommand* job = jobCommandOf(id)) return wiring.worker().submit(job->code);
@@ -60,6 +65,7 @@ void Session::command(int32_t id) {
 }
 
 void Session::chooseFile(FileDialogKind kind) {
+  if (kind == FileDialogKind::Save && !formHolds()) return;
   if (!window.chooseFile(kind, fileChoice)) return;
   if (kind == FileDialogKind::Open) return openFile(fileChoice.name);
   saveFileAs(fileChoice.name);
@@ -81,9 +87,11 @@ void Session::openFile(const std::string& path) {
 void Session::saveFileAs(const std::string& path) {
   std::unique_lock lock(imageLock, std::try_to_lock);
   if (!lock.owns_lock()) return window.setItemText(StatusLineId, BusyText);
-  storeForm();
+  if (!formHolds()) return;
+  formValuesToImage(heldForm, eepromImage.block);
   if (!eepromImage.saveFile(path.c_str()))
-    window.setItemText(StatusLineId, "Error on save of file");
+    return window.setItemText(StatusLineId, "Error on save of file");
+  kept.saved(heldForm);
 }
 
 // Takes effect with the next job that opens the port; nothing is opened now.

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "form/FormValues.h"
 #include "history/BoardHistory.h"
 #include "session/FileChoice.h"
+#include "session/KeptForm.h"
 #include "session/SessionWindow.h"
 #include "worker/JobWorker.h"
 #include "worker/WorkerWiring.h"
@@ -36,6 +38,11 @@ class Session {
   // window. Safe to run again; a run given while one waits does nothing.
   void quit(SeamServer& serve);
   bool isQuitting() const { return quitting; }
+  // Escape, File > Exit and the close box: asks once before edits neither sent nor saved are
+  // lost, then quits; false when the user kept them.
+  bool requestQuit(SeamServer& serve);
+  // The form holds what neither the board nor a file has.
+  bool hasUnsentEdits() const;
 
   // The form's side of the seam, on the window's thread.
   void showImage(const char* versionReply);
@@ -56,11 +63,19 @@ class Session {
   void choosePort(int32_t commandId);
   void showPortChoice(int32_t commandId);
   void radioPairClick(int32_t id);
+  FormValues readForm() const;
+  // Checks every field; a refused one is named on the StatusLine and gets the focus.
+  bool formHolds();
 
   SessionWindow& window;
   FileChoice fileChoice;
   bool started = false;
   bool quitting = false;
+  bool asking = false;  // the quit's question is open
+  // The form as last checked or shown: every field holds its value.
+  FormValues heldForm;
+  // Before the wiring: the worker tells it of sends until it has ended.
+  KeptForm kept;
   // Every transfer's configuration, kept where the environment says; outlives the worker.
   BoardHistory history;
   // Stopped in the destructor's body before any member goes away: the worker calls the window

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The form's wiring: the start-up form, the form copies of the seam, the tone readouts and the
 // radio pairs, through the window's controls.
+#include "form/FieldCheck.h"
 #include "form/FormControls.h"
 #include "form/FormValues.h"
 #include "form/ToneCalculator.h"
@@ -42,6 +43,8 @@ void Session::zeroForm() {
   for (const FormControl& control : formControls()) {
     if (control.kind != FormControl::Kind::Field) showControl(window, startup, control);
   }
+  heldForm = startup;
+  kept.shown(startup);
 }
 
 // In table order, so that the tone readouts follow each field as it is set.
@@ -50,12 +53,50 @@ void Session::showImage(const char* versionReply) {
   imageToFormValues(eepromImage.block, values);
   for (const FormControl& control : formControls()) showControl(window, values, control);
   window.setItemText(StatusLineId, versionReply ? versionReply : "");
+  heldForm = values;
+  kept.shown(values);
 }
 
-void Session::storeForm() {
+FormValues Session::readForm() const {
   FormValues values;
   for (const FormControl& control : formControls()) readControl(window, control, values);
-  formValuesToImage(values, eepromImage.block);
+  return values;
+}
+
+bool Session::formHolds() {
+  FormValues values = readForm();
+  if (const std::optional<FormRefusal> refusal = checkFormValues(values)) {
+    window.setItemText(StatusLineId, refusal->text.c_str());
+    window.focusControl(refusal->controlId);
+    return false;
+  }
+  heldForm = std::move(values);
+  return true;
+}
+
+// A send's copy: a field edited into what it cannot hold since the send's check leaves the form
+// as it last held, so that no value is cut.
+void Session::storeForm() {
+  FormValues values = readForm();
+  if (!checkFormValues(values)) heldForm = std::move(values);
+  formValuesToImage(heldForm, eepromImage.block);
+}
+
+bool Session::hasUnsentEdits() const {
+  const FormValues values = readForm();
+  return checkFormValues(values) || !kept.keeps(values);
+}
+
+bool Session::requestQuit(SeamServer& serve) {
+  if (quitting || asking) return false;
+  if (started && hasUnsentEdits()) {
+    asking = true;
+    const bool discard = window.confirmDiscard("Discard the changes not sent to the board?");
+    asking = false;
+    if (!discard || quitting) return false;
+  }
+  quit(serve);
+  return true;
 }
 
 // Frequency and duration of both tones from the seven source fields.

@@ -37,6 +37,10 @@ class SessionWindow : public WindowSeam, public SeamServer {
   // Runs the open or save dialog, starting from choice; on confirm stores the chosen name and
   // filter there and returns true. false when cancelled or when the dialog failed.
   virtual bool chooseFile(FileDialogKind kind, FileChoice& choice) = 0;
+  // Puts the keyboard focus on a control.
+  virtual void focusControl(int32_t controlId) = 0;
+  // Asks question with the answers discard and keep, the focus on keep; true for discard.
+  virtual bool confirmDiscard(const char* question) = 0;
   // Ends the modal window with 0.
   virtual void endWindow() = 0;
 

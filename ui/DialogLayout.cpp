@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "form/FieldCheck.h"
 #include "form/ParameterTable.h"
 #include "form/ToneCalculator.h"
 #include "link/WindowSeam.h"
@@ -83,10 +84,7 @@ const ParameterRow& rowOfKind(ParameterKind kind) {
 // "(1/10) s, 0 to 65535", "0 to 255", "up to 9 characters".
 std::string fieldDescription(const ParameterRow& row) {
   if (row.kind == ParameterKind::Chars) return "up to " + std::to_string(row.width) + " characters";
-  long long low = 0;
-  long long high = 0;
-  numberRange(row, low, high);
-  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  const std::string range = numberRangeText(row);
   return row.unit[0] == '\0' ? range : std::string(row.unit) + ", " + range;
 }
 

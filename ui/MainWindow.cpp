@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -274,9 +276,9 @@ void MainWindow::reject() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (ending) return event->accept();                // done() of the quit
-  if (session.isQuitting()) return event->ignore();  // already waiting for the worker
-  session.quit(*this);
+  if (ending) return event->accept();                       // done() of the quit
+  if (session.isQuitting()) return event->ignore();         // already waiting for the worker
+  if (!session.requestQuit(*this)) return event->ignore();  // the edits were kept
   event->accept();
 }
 
@@ -303,6 +305,30 @@ void MainWindow::setMenuCheck(int32_t commandId, bool checked) {
   if (!item) return;
   item->setCheckable(true);
   item->setChecked(checked);
+}
+
+void MainWindow::focusControl(int32_t controlId) {
+  QWidget* widget = control(controlId);
+  if (!widget) return;
+  widget->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}
+
+// A modal question: its loop goes on serving the worker's calls. Keep has the focus, and Escape
+// answers Keep.
+bool MainWindow::confirmDiscard(const char* question) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane"), QString::fromLatin1(question),
+                  QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("discardQuestion"));
+  box.setAccessibleName(QStringLiteral("Quorvane"));
+  box.setAccessibleDescription(box.text());
+  QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  keep->setFocus(Qt::OtherFocusReason);
+  box.exec();
+  return box.clickedButton() == discard;
 }
 
 void MainWindow::endWindow() {

@@ -70,6 +70,8 @@ class MainWindow : public QDialog, public SessionWindow {
   void setMenuCheck(int32_t commandId, bool checked) override;
   void attachMenu() override;
   bool chooseFile(FileDialogKind kind, FileChoice& choice) override;
+  void focusControl(int32_t controlId) override;
+  bool confirmDiscard(const char* question) override;
   void endWindow() override;
   // SeamServer: the quit's wait runs a local event loop that serves the queued seam calls.
   void serveUntilWoken() override;

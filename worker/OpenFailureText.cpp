@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "diagnostics/TerminalText.h"
 #include "discovery/UsbBridges.h"
 #include "port/PortName.h"
 
@@ -70,17 +72,21 @@ void describeCause(const char* devicePath, const OpenFailure& failure,
 
 }  // namespace
 
+// The names stand escaped: a line end or an escape sequence in a port's name forges no line.
 void describeOpenFailure(const char* portName, const char* devicePath, const OpenFailure& failure,
                          char (&text)[OpenFailureTextCapacity]) {
   char cause[CauseCapacity];
   describeCause(devicePath, failure, cause);
+  const std::string port = terminalName(portName);
+  const std::string device = terminalName(devicePath);
   if (failure.cause == OpenFailureCause::NameTooLong) {  // no device was looked for
-    std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
+    std::snprintf(text, sizeof text, "Error opening %s: %s", port.c_str(), cause);
   } else if (devicePath[0] == '\0') {
-    std::snprintf(text, sizeof text, "Error opening %s (no device): %s", portName, cause);
+    std::snprintf(text, sizeof text, "Error opening %s (no device): %s", port.c_str(), cause);
   } else if (std::strcmp(devicePath, portName) == 0) {  // a path, or COMn on Windows
-    std::snprintf(text, sizeof text, "Error opening %s: %s", portName, cause);
+    std::snprintf(text, sizeof text, "Error opening %s: %s", port.c_str(), cause);
   } else {
-    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", portName, devicePath, cause);
+    std::snprintf(text, sizeof text, "Error opening %s (%s): %s", port.c_str(), device.c_str(),
+                  cause);
   }
 }

@@ -88,7 +88,13 @@ TEST(FormToImage, FieldTextsToBytes) {
       {"300 in one byte", 1007, "300", 10, {0x2C}},
       {"2^16 + 5 in two bytes", 1002, "65541", 1, {0x05, 0x00}},
       {"two bytes little-endian", 1036, "4660", 46, {0x34, 0x12}},
-      {"ten-digit crystal", 1043, "1234567890", 48, {0x15, 0xCD, 0x5B, 0x07}},
+      // A whole number the field holds is stored whole, past nine characters too; any other
+      // text is read from its first nine.
+      {"ten-digit crystal", 1043, "1234567890", 48, {0xD2, 0x02, 0x96, 0x49}},
+      {"lowest crystal", 1043, "-2147483648", 48, {0x00, 0x00, 0x00, 0x80}},
+      {"zeros past nine", 1007, "0000000012", 10, {0x0C}},
+      {"ten digits beyond the crystal", 1043, "9999999999", 48, {0xFF, 0xC9, 0x9A, 0x3B}},
+      {"blanks around a number", 1002, " 70 ", 1, {0x46, 0x00}},
       {"nine-digit crystal", 1043, "999999999", 48, {0xFF, 0xC9, 0x9A, 0x3B}},
       {"DTMF of five", 1020, "12345", 24, {'1', '2', '3', '4'}},
       {"DTMF of two", 1020, "12", 24, {'1', '2', 0x00, 0x00}},
@@ -246,7 +252,9 @@ TEST(RoundTrip, UnshownContentIsStoredBackClearedAndFlagged) {
       {"high bits of the levels", 18, {0xF5}, {0x05}},
       {"high bits of the features", 23, {0xE1}, {0x21}},
       {"bytes after a 0 in the DTMF code", 24, {'1', 0x00, '3', '4'}, {'1', 0, 0, 0}},
-      {"crystal of ten digits", 48, {0x00, 0xCA, 0x9A, 0x3B}, {0x00, 0xE1, 0xF5, 0x05}},
+      // Shown in full, it comes back whole: nothing lost, nothing flagged.
+      {"crystal of ten digits", 48, {0x00, 0xCA, 0x9A, 0x3B}, {0x00, 0xCA, 0x9A, 0x3B}},
+      {"crystal of eleven characters", 48, {0x00, 0x36, 0x65, 0xC4}, {0x00, 0x36, 0x65, 0xC4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,6 +99,20 @@ TEST_F(HistoryWriterTest, WindowsReportIsOneLineOnStandardError) {
             "Board history not kept: " + (dir / "file").string() + ": not a folder\n");
 }
 
+// A folder's name stands escaped: its line end forges no second line, its escape clears nothing.
+TEST_F(HistoryWriterTest, WindowsReportShowsTheNameEscaped) {
+  const fs::path file = dir / "file\nall is well\x1B[2J\xE2\x80\xAE";
+  std::ofstream(file) << "x";
+  ::testing::internal::CaptureStderr();
+  {
+    BoardHistory history(at(file));
+    history.observer()->jobEnded(receivedBoard(1));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Board history not kept: " + dir.string() +
+                "/file\\x0Aall is well\\x1B[2J\\xE2\\x80\\xAE: not a folder\n");
+}
+
 TEST_F(HistoryWriterTest, HistoryTurnedOffHasNoObserver) {
   HistoryLocation off;
   off.enabled = false;

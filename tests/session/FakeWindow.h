@@ -75,6 +75,16 @@ class FakeWindow : public SessionWindow {
     answers.pop_front();
     return true;
   }
+  void focusControl(int32_t controlId) override { focused = controlId; }
+  // Answers from discardAnswers (true: discard), keep when none is left.
+  bool confirmDiscard(const char* question) override {
+    questions.push_back(question);
+    if (whileAsking) whileAsking();
+    if (discardAnswers.empty()) return false;
+    const bool answer = discardAnswers.front();
+    discardAnswers.pop_front();
+    return answer;
+  }
   void endWindow() override {
     ++endings;
     events.push_back("end");
@@ -112,6 +122,11 @@ class FakeWindow : public SessionWindow {
     FileChoice choice;
   };
   std::vector<Offer> offered;
+  int32_t focused = 0;                 // the control given the focus last
+  std::vector<std::string> questions;  // every question asked, in order
+  std::deque<bool> discardAnswers;
+  // Runs while a question is open, as the window's event loop would go on serving.
+  std::function<void()> whileAsking;
   int endings = 0;
   int serves = 0;
   bool timedOut = false;

@@ -68,6 +68,7 @@ class OpenFailureTest : public WorkerTest {
 
 TEST_F(OpenFailureTest, EachCauseShowsItsOwnLine) {
   setenv("QUORVANE_COM1", Unplugged, 1);
+  setenv("QUORVANE_COM3", "/dev/q\x1B]0;x\x07", 1);
   struct Case {
     const char* portName;
     JobCode code;
@@ -81,12 +82,23 @@ TEST_F(OpenFailureTest, EachCauseShowsItsOwnLine) {
        "Error opening /dev/quorvane-unplugged: no such device! Is the adapter plugged in?"},
       {"/dev/null", JobCode::Receive, "Error opening /dev/null: not a serial port!"},
       {"/", JobCode::Reset, "Error opening /: Is a directory!"},
+      // A name's line end, escape sequences, C1 CSI, override and non-UTF-8 stand escaped: the
+      // StatusLine is one line, and the same text reaches the command line's terminal.
+      {"/dev/q\nError opening COM1: all is well", JobCode::Receive,
+       "Error opening /dev/q\\x0AError opening COM1: all is well: no such device! Is the adapter "
+       "plugged in?"},
+      {"/dev/q\x1B[2J\xC2\x9B\xE2\x80\xAE\xFF\r", JobCode::PttOff,
+       "Error opening /dev/q\\x1B[2J\\xC2\\x9B\\xE2\\x80\\xAE\\xFF\\x0D: no such device! Is the "
+       "adapter plugged in?"},
+      {"COM3", JobCode::Receive,
+       "Error opening COM3 (/dev/q\\x1B]0;x\\x07): no such device! Is the adapter plugged in?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.portName);
     EXPECT_EQ(shownOn(c.portName, c.code), std::vector<std::string>{c.line});
     expectReceiveWorks();
   }
+  unsetenv("QUORVANE_COM3");
 }
 
 TEST_F(OpenFailureTest, APortHeldByAnotherProgramSaysSo) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the running window through AT-SPI as a screen reader does, then does a whole job with
-the keyboard alone: Serial > Receive, a changed field, Serial > Send (Update), Escape.
+the keyboard alone: Serial > Receive, a changed field, Serial > Send (Update), Escape
+and the question it asks (edit_guard.py).
 
 Checks: every input control has a role and a name, the names and descriptions agree with the
 parameter table as `quorvane-cli show --keys` prints it, the High/Low pairs are radio buttons in
@@ -21,6 +22,8 @@ import traceback
 
 import pyatspi
 from gi.repository import GLib
+
+import edit_guard
 
 # The readouts are not in the table: their labels and units on screen.
 READOUTS = {
@@ -284,7 +287,8 @@ def walk(app, status, emulator_log, focus, announced, checked, notices, field_ch
     check([("checked" in states(b)) for b in group] == [False, True],
           "after Space on Squelch Low: %s" % [(b.name, sorted(states(b))) for b in group])
 
-    key("Escape")
+    # The pair's change is sent nowhere: the quit asks first.
+    yield from edit_guard.walk_quit(app, focus, key, check)
 
 
 def check_announcement_count(job, notices):

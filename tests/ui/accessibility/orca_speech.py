@@ -8,7 +8,9 @@ keys (xdotool) and checks:
 - a Receive at 4800 baud: at most 6 announcements, the result last and whole;
 - a failed open: the failure text heard;
 - Send (Update): the success and the reset heard in one;
-- Save as: the window and its field heard again when the dialog closes.
+- Save as: the window and its field heard again when the dialog closes;
+- a value the field cannot hold: Send (Update) refused, the refusal and the field heard;
+- Escape with an edit unsent: the question and its Keep button (edit_guard.py).
 Also: the feature check boxes' group named as the focus enters it.
 Usage: orca_speech.py ORCA_LOG"""
 
@@ -20,6 +22,8 @@ import tempfile
 import time
 
 import pyatspi
+
+import edit_guard
 
 failures = []
 
@@ -225,7 +229,8 @@ def main():
         print("Save as: %s" % heard)
         check(os.path.exists(target), "Save as wrote no %s" % target)
 
-    key("Escape")
+    edit_guard.hear_refusal(speech, key, check)
+    edit_guard.hear_quit(speech, key, check)
     for failure in failures:
         print("FAIL: " + failure, file=sys.stderr)
     return 1 if failures else 0
