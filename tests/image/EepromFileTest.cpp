@@ -115,43 +115,19 @@ class ImageLoadTest : public ImageFileTest {
   }
 };
 
+// What other writers produce: their line ends, case, checksums and the records of their tools.
 TEST_F(ImageLoadTest, LoadIsLenientAboutWhatOtherWritersProduce) {
-  const std::string record0 = ":10000000000102030405060708090A0B0C0D0E0F78\n";
-  const std::string record10 = ":10001000101112131415161718191A1B1C1D1E1F68\n";
-  const std::string record20 = ":10002000202122232425262728292A2B2C2D2E2F58\n";
-  const std::string record30 = ":040030003031323306\n";
   const std::string end = ":00000001FF\n";
-
-  std::vector<int> withGap = counting(48);
-  for (int i = 16; i < 32; ++i) withGap[i] = 0;
-  std::vector<int> outOfOrder = counting(48);
-  for (int i = 0; i < 16; ++i) outOfOrder[i] = 0;
-  // record 0x10 stands first: bytes 16-31 get 0x10..0x1F, bytes 32-47 get 0x00..0x0F
-  for (int i = 16; i < 32; ++i) outOfOrder[i] = i;
-  for (int i = 32; i < 48; ++i) outOfOrder[i] = i - 32;
   std::string wrongSums = CountingImageFile;
   for (size_t at = 0; (at = wrongSums.find("\r\n", at)) != std::string::npos; at += 2) {
     wrongSums[at - 1] = wrongSums[at - 1] == '0' ? '1' : '0';
   }
-  std::vector<int> cutShort = counting(49);
-  cutShort[48] = 0x30;
-  std::vector<int> lastByteOnly(ImageSize, 0);
-  lastByteOnly[51] = 0xAB;
 
   const LoadCase cases[] = {
       {"the writer's own file", CountingImageFile, counting(52)},
       {"LF-only line ends", lfOnly(CountingImageFile), counting(52)},
       {"lower-case digits", lowerCase(CountingImageFile), counting(52)},
       {"wrong checksums", wrongSums, counting(52)},
-      {"no end record", record0 + record10 + record20 + record30, counting(52)},
-      {"a gap", record0 + record20 + end, withGap},
-      {"records out of order", record10 + record0 + end, outOfOrder},
-      {"extended linear address first", ":020000040000FA\n" + record0 + record10 + end,
-       counting(32)},
-      {"a record cut short by the end", record0 + record10 + record20 + ":04003000303", cutShort},
-      {"tabs, blanks and comments around the records",
-       "; saved by hand\r\n\t" + record0 + "  " + record10 + end, counting(32)},
-      {"one byte at the last address, the rest filled", ":01003300AB21\n" + end, lastByteOnly},
       // avr-objcopy -j .eeprom --change-section-lma .eeprom=0 -O ihex: 16-byte records, CR LF.
       {"avr-objcopy's .eep", CountingImageFile, counting(52)},
       // The same without --change-section-lma: the section's address 0x810000 in a 04 record.
@@ -165,6 +141,44 @@ TEST_F(ImageLoadTest, LoadIsLenientAboutWhatOtherWritersProduce) {
        counting(52)},
       {"lower-case header and data, LF only",
        lowerCase(lfOnly(":020000040000FA\r\n" + CountingImageFile)), counting(52)},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectLoads(c);
+  }
+}
+
+// Records missing, out of order, cut short or followed by other text: each byte a record gives
+// is loaded, the others are filled.
+TEST_F(ImageLoadTest, LoadTakesWhatRecordsThereAreInAnyOrder) {
+  const std::string record0 = ":10000000000102030405060708090A0B0C0D0E0F78\n";
+  const std::string record10 = ":10001000101112131415161718191A1B1C1D1E1F68\n";
+  const std::string record20 = ":10002000202122232425262728292A2B2C2D2E2F58\n";
+  const std::string record30 = ":040030003031323306\n";
+  const std::string end = ":00000001FF\n";
+
+  std::vector<int> withGap = counting(48);
+  for (int i = 16; i < 32; ++i) withGap[i] = 0;
+  std::vector<int> outOfOrder = counting(48);
+  for (int i = 0; i < 16; ++i) outOfOrder[i] = 0;
+  // record 0x10 stands first: bytes 16-31 get 0x10..0x1F, bytes 32-47 get 0x00..0x0F
+  for (int i = 16; i < 32; ++i) outOfOrder[i] = i;
+  for (int i = 32; i < 48; ++i) outOfOrder[i] = i - 32;
+  std::vector<int> cutShort = counting(49);
+  cutShort[48] = 0x30;
+  std::vector<int> lastByteOnly(ImageSize, 0);
+  lastByteOnly[51] = 0xAB;
+
+  const LoadCase cases[] = {
+      {"no end record", record0 + record10 + record20 + record30, counting(52)},
+      {"a gap", record0 + record20 + end, withGap},
+      {"records out of order", record10 + record0 + end, outOfOrder},
+      {"extended linear address first", ":020000040000FA\n" + record0 + record10 + end,
+       counting(32)},
+      {"a record cut short by the end", record0 + record10 + record20 + ":04003000303", cutShort},
+      {"tabs, blanks and comments around the records",
+       "; saved by hand\r\n\t" + record0 + "  " + record10 + end, counting(32)},
+      {"one byte at the last address, the rest filled", ":01003300AB21\n" + end, lastByteOnly},
       {"a header cut short by the end of the text", record0 + record10 + record20 + ":0400",
        counting(48)},
       {"a header of other characters cut short by the end", record0 + ":x:0:0", counting(16)},
