@@ -43,7 +43,7 @@ class TypedNameWatcher final : public IFileDialogEvents {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  // Lives on the stack of chooseSaveFileWindows, which unadvises it before it goes.
+  // Lives on the stack of chooseSaveFileOnSystemDialog, which unadvises it before it goes.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
