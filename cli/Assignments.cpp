@@ -18,18 +18,18 @@ bool isPrintableAscii(const std::string& text) {
   return true;
 }
 
-void storeBit(int32_t offset, int32_t bit, bool set, ParameterBlock& image) {
-  const int32_t bits = image.getU8(offset);
-  image.setU8(offset, set ? bits | (1 << bit) : bits & ~(1 << bit));
+void storeBit(int32_t offset, int32_t bit, bool set, ParameterBlock& block) {
+  const int32_t bits = block.getU8(offset);
+  block.setU8(offset, set ? bits | (1 << bit) : bits & ~(1 << bit));
 }
 
 bool isOneOf(const std::string& text, const char* a, const char* b) {
   return strcasecmp(text.c_str(), a) == 0 || strcasecmp(text.c_str(), b) == 0;
 }
 
-// Checks one value and, with image not null, stores it. false when it is refused. The flag
+// Checks one value and, with block not null, stores it. false when it is refused. The flag
 // bytes are set through their pairs and switches, one bit each.
-bool assign(const FormControl& control, const std::string& value, ParameterBlock* image) {
+bool assign(const FormControl& control, const std::string& value, ParameterBlock* block) {
   const ParameterRow& row = *control.row;
   if (control.kind != FormControl::Kind::Field) {
     // High|Low for a level pair, on|off for a switch: the word or its short form.
@@ -37,12 +37,12 @@ bool assign(const FormControl& control, const std::string& value, ParameterBlock
     const bool set = isOneOf(value, level ? "High" : "on", level ? "H" : "1");
     const bool clear = isOneOf(value, level ? "Low" : "off", level ? "L" : "0");
     if (!set && !clear) return false;
-    if (image != nullptr) storeBit(row.offset, control.bit(), set, *image);
+    if (block != nullptr) storeBit(row.offset, control.bit(), set, *block);
     return true;
   }
   if (row.kind == ParameterKind::Chars) {
     if (value.size() > static_cast<size_t>(row.width) || !isPrintableAscii(value)) return false;
-    if (image != nullptr) charsToImage(value, row, *image);
+    if (block != nullptr) charsToImage(value, row, *block);
     return true;
   }
   long long number = 0;
@@ -50,7 +50,7 @@ bool assign(const FormControl& control, const std::string& value, ParameterBlock
   long long high = 0;
   numberRange(row, low, high);
   if (!parseWholeNumber(value, number) || number < low || number > high) return false;
-  if (image != nullptr) numberToImage(static_cast<int32_t>(number), row, *image);
+  if (block != nullptr) numberToImage(static_cast<int32_t>(number), row, *block);
   return true;
 }
 
@@ -67,9 +67,9 @@ std::string allowedValues(const std::string& key) {
   return numberRangeText(*control->row);
 }
 
-bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& image,
+bool applyAssignments(const std::vector<std::string>& assignments, ParameterBlock& block,
                       std::string& error, uint8_t* assigned) {
-  // All are checked before the first is stored, so a refusal leaves the image as it was.
+  // All are checked before the first is stored, so a refusal leaves the block as it was.
   std::vector<std::pair<const FormControl*, std::string>> checked;
   for (const std::string& assignment : assignments) {
     const size_t equals = assignment.find('=');
@@ -96,7 +96,7 @@ bool applyAssignments(const std::vector<std::string>& assignments, ParameterBloc
     checked.emplace_back(control, value);
   }
   for (const auto& [control, value] : checked) {
-    assign(*control, value, &image);
+    assign(*control, value, &block);
     const ParameterRow& row = *control->row;
     if (assigned != nullptr) std::fill(assigned + row.offset, assigned + row.offset + row.width, 1);
   }

@@ -36,12 +36,12 @@ bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& receiv
   return reportJob(outcomes, onSuccess);
 }
 
-int readSource(const Source& source, ParameterBlock& image, const Settings& settings) {
-  if (source.port.empty()) return loadImage(source.file, image) ? ExitSuccess : ExitFileFailed;
+int readSource(const Source& source, ParameterBlock& block, const Settings& settings) {
+  if (source.port.empty()) return loadImage(source.file, block) ? ExitSuccess : ExitFileFailed;
   BoardSession session(source.port, progressBar(settings));
   JobOutcome received;
   if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
-  std::memcpy(image.bytes, received.bytes, sizeof image.bytes);
+  std::memcpy(block.bytes, received.bytes, sizeof block.bytes);
   return ExitSuccess;
 }
 

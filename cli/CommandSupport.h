@@ -33,8 +33,8 @@ enum class OnSuccess { Print, Quiet };
 bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess = OnSuccess::Print);
 // A full Receive into the global image, its bytes in received; false (reported) when it failed.
 bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received);
-// The configuration of a file or of a board into image; the exit code of a failure, or success.
-int readSource(const Source& source, ParameterBlock& image, const Settings& settings);
+// The configuration of a file or of a board into block; the exit code of a failure, or success.
+int readSource(const Source& source, ParameterBlock& block, const Settings& settings);
 // One job on a board, its words printed; for reset and the PTT modes.
 int runBoardCommand(const std::string& port, JobCode code);
 

@@ -16,8 +16,8 @@ struct DiffOptions {
   std::string port;    // a board
 };
 
-void wholeState(const ParameterBlock& image, BoardState& state) {
-  std::copy(image.bytes, image.bytes + ImageSize, state.bytes);
+void wholeState(const ParameterBlock& block, BoardState& state) {
+  std::copy(block.bytes, block.bytes + ImageSize, state.bytes);
   std::fill(state.known, state.known + ImageSize, 1);
 }
 

@@ -181,10 +181,10 @@ std::vector<Entry> knownEntries(const BoardState& state) {
   return known;
 }
 
-void recordToImage(const BoardState& state, ParameterBlock& image) {
+void recordToImage(const BoardState& state, ParameterBlock& block) {
   for (int32_t a = 0; a < ImageSize; ++a) {
-    image.bytes[a] = state.bytes[a];
-    image.heldByFile[a] = state.known[a];
+    block.bytes[a] = state.bytes[a];
+    block.heldByFile[a] = state.known[a];
   }
 }
 

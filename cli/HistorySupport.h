@@ -77,6 +77,6 @@ std::string parameterLabels(const std::vector<int32_t>& addresses);
 // The form's entries whose every byte state knows.
 std::vector<Entry> knownEntries(const BoardState& state);
 // The record's bytes as a file's would be, each known byte flagged: what restore sends.
-void recordToImage(const BoardState& state, ParameterBlock& image);
+void recordToImage(const BoardState& state, ParameterBlock& block);
 // A damaged record said on standard error; true when it is damaged.
 bool refuseDamaged(const StoredRecord& record, const std::string& ref);

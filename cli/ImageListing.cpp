@@ -85,9 +85,9 @@ std::string shownValue(const Entry& entry) {
 
 }  // namespace
 
-std::vector<Entry> listImage(const ParameterBlock& image) {
+std::vector<Entry> listImage(const ParameterBlock& block) {
   FormValues form;
-  imageToFormValues(image, form);
+  imageToFormValues(block, form);
   std::vector<Entry> entries;
   for (const FormControl& control : formControls()) {
     const ParameterRow& row = *control.row;

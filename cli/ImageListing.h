@@ -19,9 +19,9 @@ struct Entry {
   bool secret = false;  // a report for others shows only that it changed
 };
 
-// Everything the window's form shows for the image, in the form's order, then the four tone
+// Everything the window's form shows for the block, in the form's order, then the four tone
 // readouts.
-std::vector<Entry> listImage(const ParameterBlock& image);
+std::vector<Entry> listImage(const ParameterBlock& block);
 
 // Label, value and unit, one entry per line.
 void printListing(const std::vector<Entry>& entries, std::FILE* out);

@@ -34,12 +34,10 @@ std::string portRefusal(const std::string& name) {
   if (refusal.empty() && parseNetworkAddress(target.c_str(), address) == AddressParse::Malformed) {
     refusal = target + " is not an address of the form rfc2217://host:port or tcp://host:port";
   }
-#ifndef _WIN32  // there every COMn is a port of its own
-  if (refusal.empty() && isComName(name.c_str(), ComLetters::AnyCase) &&
+  if (refusal.empty() && !everyComNameIsAPort() && isComName(name.c_str(), ComLetters::AnyCase) &&
       comPortNumber(name.c_str()) == 0) {
     refusal = name + " is not a port: " + PortHelp;
   }
-#endif
   return terminalName(refusal);  // the name as given: its control bytes escaped
 }
 

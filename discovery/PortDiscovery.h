@@ -21,6 +21,9 @@ bool isComName(const char* name, ComLetters letters = ComLetters::Upper);
 unsigned long comNumber(const char* name);
 // 1 to 4 for "COM1" to "COM4" exactly, else 0.
 int comPortNumber(const char* portName);
+// Whether a COM name other than "COM1" to "COM4" ("COM7", "com1") opens a port: on Windows each
+// is a port of its own; on Linux and macOS only those four stand for devices.
+bool everyComNameIsAPort();
 // The variable that names a COM port's device outright: "QUORVANE_COM1" for "COM1"; "" for a
 // name that is no COM port.
 std::string comPortVariable(const char* portName);

@@ -18,6 +18,10 @@ constexpr auto findSystemDevices = findLinuxSerialDevices;
 
 }  // namespace
 
+bool everyComNameIsAPort() {
+  return false;
+}
+
 std::vector<SerialDevice> findSerialDevices(const std::string& root) {
   std::vector<SerialDevice> found;
   for (std::string& path : findSystemDevices(systemTreeRoot(root))) {

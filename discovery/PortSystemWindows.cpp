@@ -40,6 +40,10 @@ std::vector<SerialCommEntry> readSerialComm() {
 
 }  // namespace
 
+bool everyComNameIsAPort() {
+  return true;
+}
+
 std::vector<SerialDevice> findSerialDevices(const std::string& root) {
   (void)root;
   return findWindowsSerialDevices(readSerialComm());

@@ -36,52 +36,52 @@ int32_t fieldNumber(const FormValues& form, const ParameterRow& row) {
 }
 
 // The field's bytes up to the first 0 byte, or all of them.
-std::string charsFromImage(const ParameterBlock& image, const ParameterRow& row) {
+std::string charsFromImage(const ParameterBlock& block, const ParameterRow& row) {
   std::string text;
   for (int32_t i = 0; i < row.width; ++i) {
-    auto byte = static_cast<char>(image.getU8(row.offset + i));
+    auto byte = static_cast<char>(block.getU8(row.offset + i));
     if (byte == '\0') break;
     text.push_back(byte);
   }
   return text;
 }
 
-std::string numberFromImage(const ParameterBlock& image, const ParameterRow& row) {
-  if (row.width == 1) return numberToText(image.getU8(row.offset));
-  if (row.width == 2) return numberToText(image.getU16(row.offset));
-  return numberToText(static_cast<int32_t>(image.getU32(row.offset)));
+std::string numberFromImage(const ParameterBlock& block, const ParameterRow& row) {
+  if (row.width == 1) return numberToText(block.getU8(row.offset));
+  if (row.width == 2) return numberToText(block.getU16(row.offset));
+  return numberToText(static_cast<int32_t>(block.getU32(row.offset)));
 }
 
 }  // namespace
 
-void charsToImage(std::string_view text, const ParameterRow& row, ParameterBlock& image) {
+void charsToImage(std::string_view text, const ParameterRow& row, ParameterBlock& block) {
   for (int32_t i = 0; i < row.width; ++i) {
     auto index = static_cast<size_t>(i);
     int32_t byte = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
-    image.setU8(row.offset + i, byte);
+    block.setU8(row.offset + i, byte);
   }
 }
 
-void numberToImage(int32_t value, const ParameterRow& row, ParameterBlock& image) {
+void numberToImage(int32_t value, const ParameterRow& row, ParameterBlock& block) {
   auto bits = static_cast<uint32_t>(value);
   if (row.width == 1) {
-    image.setU8(row.offset, static_cast<int32_t>(bits & 0xFFu));
+    block.setU8(row.offset, static_cast<int32_t>(bits & 0xFFu));
   } else if (row.width == 2) {
-    image.setU16(row.offset, static_cast<int32_t>(bits & 0xFFFFu));
+    block.setU16(row.offset, static_cast<int32_t>(bits & 0xFFFFu));
   } else {
-    image.setU32(row.offset, value);
+    block.setU32(row.offset, value);
   }
 }
 
-void imageToFormValues(const ParameterBlock& image, FormValues& form) {
+void imageToFormValues(const ParameterBlock& block, FormValues& form) {
   for (const FormControl& control : formControls()) {
     const ParameterRow& row = *control.row;
     if (control.kind == FormControl::Kind::Field) {
-      form.texts[row.controlId] = row.kind == ParameterKind::Chars ? charsFromImage(image, row)
-                                                                   : numberFromImage(image, row);
+      form.texts[row.controlId] = row.kind == ParameterKind::Chars ? charsFromImage(block, row)
+                                                                   : numberFromImage(block, row);
       continue;
     }
-    const bool set = (image.getU8(row.offset) >> control.bit()) & 1;
+    const bool set = (block.getU8(row.offset) >> control.bit()) & 1;
     form.checked[control.bitButtonId()] = set;
     if (control.kind == FormControl::Kind::Level) form.checked[control.level->lowId] = !set;
   }
@@ -89,20 +89,20 @@ void imageToFormValues(const ParameterBlock& image, FormValues& form) {
 
 // Of a level pair only the High button counts: a pair with neither button checked stores Low.
 // Each flag byte is stored once, whole, so that only a byte whose value changed raises its flag.
-void formValuesToImage(const FormValues& form, ParameterBlock& image) {
+void formValuesToImage(const FormValues& form, ParameterBlock& block) {
   int32_t flagBytes[ImageSize] = {};
   for (const FormControl& control : formControls()) {
     const ParameterRow& row = *control.row;
     if (control.kind != FormControl::Kind::Field) {
       if (isChecked(form, control.bitButtonId())) flagBytes[row.offset] |= 1 << control.bit();
     } else if (row.kind == ParameterKind::Chars) {
-      charsToImage(fieldText(form, row.controlId), row, image);
+      charsToImage(fieldText(form, row.controlId), row, block);
     } else {
-      numberToImage(fieldNumber(form, row), row, image);
+      numberToImage(fieldNumber(form, row), row, block);
     }
   }
-  image.setU8(LevelFlagsOffset, flagBytes[LevelFlagsOffset]);
-  image.setU8(FeatureFlagsOffset, flagBytes[FeatureFlagsOffset]);
+  block.setU8(LevelFlagsOffset, flagBytes[LevelFlagsOffset]);
+  block.setU8(FeatureFlagsOffset, flagBytes[FeatureFlagsOffset]);
 }
 
 FormValues startupFormValues() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "fuzz/FuzzCheck.h"
@@ -267,87 +268,85 @@ int32_t replyCapacity(Operation operation) {
   }
 }
 
+void judgeVersion(ControllerLink& link, const ExpectedLine& reply) {
+  GuardedBuffer buffer(VersionReplyCapacity);
+  const VersionResult result = link.queryVersion(buffer.bytes);
+  const VersionResult expected = reply.timedOut               ? VersionResult::NoReply
+                                 : beginsWith(reply, "VERSI") ? VersionResult::VersionReply
+                                 : beginsWith(reply, "ERROR") ? VersionResult::ErrorReply
+                                                              : VersionResult::OtherReply;
+  FUZZ_CHECK(result == expected);
+  buffer.checkHolds(reply);
+}
+
+void judgeReadByte(ControllerLink& link, const Step& step, bool sent, const ExpectedLine& reply) {
+  const int32_t result = link.readEepromByte(step.address);
+  int32_t expected = 0;
+  if (sent && !reply.timedOut) {
+    expected =
+        beginsWith(reply, "ERROR") ? 1 : pairValue(byteReplyAt(reply, 4), byteReplyAt(reply, 5));
+  }
+  FUZZ_CHECK(result == expected);
+}
+
+void judgeReadByteChecked(ControllerLink& link, const Step& step, bool sent,
+                          const ExpectedLine& reply) {
+  uint8_t value = 0;
+  const bool result = link.readEepromByteChecked(step.address, value);
+  const char high = byteReplyAt(reply, 4);
+  const char low = byteReplyAt(reply, 5);
+  const bool expected =
+      sent && !reply.timedOut && !beginsWith(reply, "ERROR") && isUpperHex(high) && isUpperHex(low);
+  FUZZ_CHECK(result == expected);
+  if (expected) {
+    FUZZ_CHECK(value == pairValue(high, low));
+    FUZZ_CHECK(pairValue(high, low) >= 0 && pairValue(high, low) <= 255);
+  }
+}
+
+void judgeWriteByte(ControllerLink& link, const Step& step, bool sent, const ExpectedLine& reply) {
+  const WriteResult result = link.writeEepromByte(step.address, step.value);
+  const WriteResult expected = !sent                        ? WriteResult::RefusedOrOtherReply
+                               : reply.timedOut             ? WriteResult::NoReply
+                               : beginsWith(reply, "OK")    ? WriteResult::Ok
+                               : beginsWith(reply, "ERROR") ? WriteResult::ErrorReply
+                                                            : WriteResult::RefusedOrOtherReply;
+  FUZZ_CHECK(result == expected);
+}
+
+// The seven plain commands, in the order of Operation from RogerBeep on.
+using PlainCommand = CommandResult (ControllerLink::*)();
+constexpr PlainCommand PlainCommands[] = {
+    &ControllerLink::testRogerBeep,   &ControllerLink::testCall,   &ControllerLink::testCw,
+    &ControllerLink::resetController, &ControllerLink::setPttAuto, &ControllerLink::setPttOn,
+    &ControllerLink::setPttOff};
+static_assert(std::size(PlainCommands) ==
+              static_cast<size_t>(Operation::Count) - static_cast<size_t>(Operation::RogerBeep));
+
+void judgePlainCommand(ControllerLink& link, const Step& step, const ExpectedLine& reply) {
+  const auto index =
+      static_cast<size_t>(step.operation) - static_cast<size_t>(Operation::RogerBeep);
+  const CommandResult result = (link.*PlainCommands[index])();
+  const CommandResult expected = reply.timedOut               ? CommandResult::NoReply
+                                 : beginsWith(reply, "OK")    ? CommandResult::Ok
+                                 : beginsWith(reply, "ERROR") ? CommandResult::ErrorReply
+                                                              : CommandResult::OtherReply;
+  FUZZ_CHECK(result == expected);
+}
+
 // Runs the operation and checks its result against the expected reply line.
 void runAndJudge(ControllerLink& link, const Step& step, bool sent, const ExpectedLine& reply) {
   switch (step.operation) {
-    case Operation::QueryVersion: {
-      GuardedBuffer buffer(VersionReplyCapacity);
-      const VersionResult result = link.queryVersion(buffer.bytes);
-      const VersionResult expected = reply.timedOut               ? VersionResult::NoReply
-                                     : beginsWith(reply, "VERSI") ? VersionResult::VersionReply
-                                     : beginsWith(reply, "ERROR") ? VersionResult::ErrorReply
-                                                                  : VersionResult::OtherReply;
-      FUZZ_CHECK(result == expected);
-      buffer.checkHolds(reply);
-      return;
-    }
-    case Operation::ReadByte: {
-      const int32_t result = link.readEepromByte(step.address);
-      int32_t expected = 0;
-      if (sent && !reply.timedOut) {
-        expected = beginsWith(reply, "ERROR")
-                       ? 1
-                       : pairValue(byteReplyAt(reply, 4), byteReplyAt(reply, 5));
-      }
-      FUZZ_CHECK(result == expected);
-      return;
-    }
-    case Operation::ReadByteChecked: {
-      uint8_t value = 0;
-      const bool result = link.readEepromByteChecked(step.address, value);
-      const char high = byteReplyAt(reply, 4);
-      const char low = byteReplyAt(reply, 5);
-      const bool expected = sent && !reply.timedOut && !beginsWith(reply, "ERROR") &&
-                            isUpperHex(high) && isUpperHex(low);
-      FUZZ_CHECK(result == expected);
-      if (expected) {
-        FUZZ_CHECK(value == pairValue(high, low));
-        FUZZ_CHECK(pairValue(high, low) >= 0 && pairValue(high, low) <= 255);
-      }
-      return;
-    }
-    case Operation::WriteByte: {
-      const WriteResult result = link.writeEepromByte(step.address, step.value);
-      const WriteResult expected = !sent                        ? WriteResult::RefusedOrOtherReply
-                                   : reply.timedOut             ? WriteResult::NoReply
-                                   : beginsWith(reply, "OK")    ? WriteResult::Ok
-                                   : beginsWith(reply, "ERROR") ? WriteResult::ErrorReply
-                                                                : WriteResult::RefusedOrOtherReply;
-      FUZZ_CHECK(result == expected);
-      return;
-    }
-    default: {
-      CommandResult result = CommandResult::NoReply;
-      switch (step.operation) {
-        case Operation::RogerBeep:
-          result = link.testRogerBeep();
-          break;
-        case Operation::Call:
-          result = link.testCall();
-          break;
-        case Operation::Cw:
-          result = link.testCw();
-          break;
-        case Operation::Reset:
-          result = link.resetController();
-          break;
-        case Operation::PttAuto:
-          result = link.setPttAuto();
-          break;
-        case Operation::PttOn:
-          result = link.setPttOn();
-          break;
-        default:
-          result = link.setPttOff();
-          break;
-      }
-      const CommandResult expected = reply.timedOut               ? CommandResult::NoReply
-                                     : beginsWith(reply, "OK")    ? CommandResult::Ok
-                                     : beginsWith(reply, "ERROR") ? CommandResult::ErrorReply
-                                                                  : CommandResult::OtherReply;
-      FUZZ_CHECK(result == expected);
-      return;
-    }
+    case Operation::QueryVersion:
+      return judgeVersion(link, reply);
+    case Operation::ReadByte:
+      return judgeReadByte(link, step, sent, reply);
+    case Operation::ReadByteChecked:
+      return judgeReadByteChecked(link, step, sent, reply);
+    case Operation::WriteByte:
+      return judgeWriteByte(link, step, sent, reply);
+    default:
+      return judgePlainCommand(link, step, reply);
   }
 }
 

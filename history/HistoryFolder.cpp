@@ -60,13 +60,14 @@ HistoryLocation historyLocation(HistoryPlatform platform, const EnvironmentLooku
   return located(home + "/.local/share/quorvane/history");
 }
 
-HistoryLocation historyLocation() {
 #if defined(_WIN32)
-  constexpr HistoryPlatform platform = HistoryPlatform::Windows;
+constexpr HistoryPlatform ThisPlatform = HistoryPlatform::Windows;
 #elif defined(__APPLE__)
-  constexpr HistoryPlatform platform = HistoryPlatform::Mac;
+constexpr HistoryPlatform ThisPlatform = HistoryPlatform::Mac;
 #else
-  constexpr HistoryPlatform platform = HistoryPlatform::Posix;
+constexpr HistoryPlatform ThisPlatform = HistoryPlatform::Posix;
 #endif
-  return historyLocation(platform, [](const char* name) { return std::getenv(name); });
+
+HistoryLocation historyLocation() {
+  return historyLocation(ThisPlatform, [](const char* name) { return std::getenv(name); });
 }

@@ -21,7 +21,7 @@ class RecordSink {
 // what it holds now as far as this program knows it (what it last read or wrote there, with the
 // confirmed writes applied; a write whose OK never came is "not confirmed"). Only memory work on
 // the worker's thread; the sink writes.
-class HistoryObserver : public JobObserver {
+class HistoryObserver final : public JobObserver {
  public:
   explicit HistoryObserver(RecordSink& sink) : sink(sink) {}
 

@@ -14,7 +14,7 @@
 // Writes records on a thread of its own, so that a job never waits for the disk. Each record is
 // timed when it is given. A record that cannot be written goes to report as one line, and so
 // does each file of the folder passed over (once).
-class HistoryWriter : public RecordSink {
+class HistoryWriter final : public RecordSink {
  public:
   using Report = std::function<void(const std::string& line)>;
   // folder "" keeps nothing and reports why (noFolderReason) for each record instead.

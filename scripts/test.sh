@@ -33,6 +33,8 @@ run_build() {  # name, ctest arguments..., -- cmake arguments...
 
 mkdir -p build
 run_build normal -- -DQUORVANE_BUILD_BENCH=ON
+scripts/check-layers.sh
+scripts/check-links.py
 echo "=== accessibility: the AT-SPI tree, the keyboard walk and what Orca says"
 tests/ui/accessibility/run.sh build/normal
 JOBS=$jobs scripts/check-package.sh

@@ -6,9 +6,7 @@
 #include <QUrl>
 
 #include "ui/MainWindow.h"
-#ifdef _WIN32
-#include "ui/SaveDialogWindows.h"
-#endif
+#include "ui/SaveDialog.h"
 
 namespace {
 
@@ -66,9 +64,10 @@ QFileDialog* MainWindow::buildFileDialog() {
 
 // The one dialog of the run starts from the last chosen name and filter.
 bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
-#ifdef _WIN32
-  if (kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
-#endif
+  if (kind == FileDialogKind::Save) {
+    if (const std::optional<bool> chosen = chooseSaveFileOnSystemDialog(this, choice))
+      return *chosen;
+  }
   if (!fileDialog) fileDialog = buildFileDialog();
   const QUrl offered = offerHistoryFolder(*fileDialog, session.historyFolder());
   const bool save = kind == FileDialogKind::Save;

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/SaveDialogWindows.h"
-
 #include <shobjidl.h>
 #include <windows.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "session/TypedName.h"
+#include "ui/SaveDialog.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ class TypedNameWatcher final : public IFileDialogEvents {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  // Lives on the stack of chooseSaveFileWindows, which unadvises it before it goes.
+  // Lives on the stack of chooseSaveFileOnSystemDialog, which unadvises it before it goes.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
@@ -86,7 +85,7 @@ void startFrom(IFileSaveDialog* dialog, const FileChoice& choice) {
 
 }  // namespace
 
-bool chooseSaveFileWindows(QWidget* owner, FileChoice& choice) {
+std::optional<bool> chooseSaveFileOnSystemDialog(QWidget* owner, FileChoice& choice) {
   Held<IFileSaveDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IFileSaveDialog, reinterpret_cast<void**>(&dialog.object))))

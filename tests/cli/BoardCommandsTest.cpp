@@ -256,6 +256,12 @@ TEST_F(BoardCommandsTest, APortNameTooLongToHoldIsAUsageErrorNeverCut) {
   EXPECT_EQ(runCli({"version", "--port", cut}).exitCode, 0);
 }
 
+// The COM lines of ports when COM1 stands for com1 and $QUORVANE_COM2 names com2.
+std::string comLines(const std::string& com1, const std::string& com2) {
+  return "COM1  " + com1 + "\nCOM2  " + com2 +
+         "  ($QUORVANE_COM2)\nCOM3  (no device)\nCOM4  (no device)\n";
+}
+
 TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) {
   // An FTDI adapter with its tty, and a CH340 that brltty's rule took; the phantom UARTs.
   FakeDeviceTree machine;
@@ -276,38 +282,16 @@ TEST_F(BoardCommandsTest, PortsListsTheDevicesFoundAndWhatEachComPortStandsFor) 
       {"adapters", machine.root,
        "Serial devices found:\n"
        "  " +
-           root +
-           "/dev/ttyUSB0\n"
-           "COM1  " +
-           root +
-           "/dev/ttyUSB0\n"
-           "COM2  " +
-           port +
-           "  ($QUORVANE_COM2)\n"
-           "COM3  (no device)\n"
-           "COM4  (no device)\n"
+           root + "/dev/ttyUSB0\n" + comLines(root + "/dev/ttyUSB0", port) +
            "USB serial bridges:\n"
            "  FT232R  0403:6001  serial A50285BI  " +
            root +
            "/dev/ttyUSB0\n"
            "  CH340  1a86:7523  no serial number  no tty: brltty (the braille display driver) has "
            "taken it\n"},
-      {"no sysfs", other.root,
-       "Serial devices found: none\n"
-       "COM1  (no device)\n"
-       "COM2  " +
-           port +
-           "  ($QUORVANE_COM2)\n"
-           "COM3  (no device)\n"
-           "COM4  (no device)\n"},
+      {"no sysfs", other.root, "Serial devices found: none\n" + comLines("(no device)", port)},
       {"nothing on the bus", bare.root,
-       "Serial devices found: none\n"
-       "COM1  (no device)\n"
-       "COM2  " +
-           port +
-           "  ($QUORVANE_COM2)\n"
-           "COM3  (no device)\n"
-           "COM4  (no device)\n"
+       "Serial devices found: none\n" + comLines("(no device)", port) +
            "USB serial bridges: none\n"},
   };
   ASSERT_EQ(std::getenv("QUORVANE_COM2"), nullptr);

@@ -240,6 +240,27 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// What history show says of the partial record of the bytes 0 to 9 written and byte 10 not
+// confirmed: the parameters by the form's labels, only the written bytes, no addresses.
+void expectPartialShow(const CliRun& show) {
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  const std::vector<std::string> lines = linesOf(show.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Written: byte 0, Timeout (1/10 s), Ansagewiderholzeit (1/10 s), "
+                      "Ansagesteuerzeit (1/10 s), Ansagezeit (1/10 s), Zeit bis Ansage (1/10 s)"),
+            lines.end())
+      << show.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Not confirmed (the board may hold the value before or the one sent): "
+                      "Ereignisse bis Ansage"),
+            lines.end())
+      << show.out;
+  EXPECT_NE(show.out.find("Only the written bytes are known:\nTimeout (1/10 s)"), std::string::npos)
+      << show.out;
+  EXPECT_EQ(show.out.find("Morsekennung"), std::string::npos) << show.out;
+  EXPECT_EQ(show.out.find("0x"), std::string::npos) << show.out;
+}
+
 TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   const std::string changed = changedFile("changed.eep", {"timeout=1200"});
   fs::remove_all(history());
@@ -273,23 +294,7 @@ TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   EXPECT_TRUE(sameBlock(sentOnce.data(), emulator.eeprom()));
 
   // show names the parameters by the form's labels, those written and the one not confirmed.
-  const CliRun show = runCli({"history", "show", "1"});
-  EXPECT_EQ(show.exitCode, 0) << show.err;
-  const std::vector<std::string> lines = linesOf(show.out);
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Written: byte 0, Timeout (1/10 s), Ansagewiderholzeit (1/10 s), "
-                      "Ansagesteuerzeit (1/10 s), Ansagezeit (1/10 s), Zeit bis Ansage (1/10 s)"),
-            lines.end())
-      << show.out;
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Not confirmed (the board may hold the value before or the one sent): "
-                      "Ereignisse bis Ansage"),
-            lines.end())
-      << show.out;
-  EXPECT_NE(show.out.find("Only the written bytes are known:\nTimeout (1/10 s)"), std::string::npos)
-      << show.out;
-  EXPECT_EQ(show.out.find("Morsekennung"), std::string::npos) << show.out;
-  EXPECT_EQ(show.out.find("0x"), std::string::npos) << show.out;
+  expectPartialShow(runCli({"history", "show", "1"}));
 
   // restore sends those bytes alone: the others keep the board's values.
   emulator.setEeprom(before);

@@ -64,59 +64,63 @@ TEST(UsbBridges, NoUsbBusToLookAtOrNothingPluggedIn) {
   EXPECT_TRUE(bridges->empty());
 }
 
+struct TroubleCase {
+  const char* name;
+  std::string driver;
+  std::function<void(const FakeDeviceTree&)> setUp;
+  BridgeTrouble expected;
+};
+
+// The rules and processes of each case, and why the CH340 has no tty under them.
+const TroubleCase troubleCases[] = {
+    {"brltty's generic rule names the chip", "usbfs",
+     [](const FakeDeviceTree& t) { t.file(GenericRules, Ch340Rule); },
+     BridgeTrouble::TakenByBrltty},
+    {"the older single rules file, chip in upper case", "",
+     [](const FakeDeviceTree& t) {
+       t.file("lib/udev/rules.d/85-brltty.rules", "ENV{PRODUCT}==\"1A86/7523/*\", GOTO=\"x\"\n");
+     },
+     BridgeTrouble::TakenByBrltty},
+    {"a rule by idVendor and idProduct", "usbfs",
+     [](const FakeDeviceTree& t) {
+       t.file("etc/udev/rules.d/60-brltty-local.rules",
+              "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
+              "RUN+=\"x\"\n");
+     },
+     BridgeTrouble::TakenByBrltty},
+    {"brltty runs, no rule", "", [](const FakeDeviceTree& t) { t.process(812, "brltty"); },
+     BridgeTrouble::TakenByBrltty},
+    {"the generic rule masked in /etc: the targeted fix", "usbfs",
+     [](const FakeDeviceTree& t) {
+       t.file(GenericRules, Ch340Rule);
+       t.file("etc/udev/rules.d/90-brltty-usb-generic.rules", "");
+     },
+     BridgeTrouble::NoTty},
+    {"the chip's line commented out", "",
+     [](const FakeDeviceTree& t) { t.file(GenericRules, std::string("# ") + Ch340Rule); },
+     BridgeTrouble::NoDriver},
+    {"a rule for another chip", "",
+     [](const FakeDeviceTree& t) {
+       t.file(GenericRules,
+              "ENV{PRODUCT}==\"1a86/75230/*\", GOTO=\"x\"\n"
+              "ENV{PRODUCT}==\"11a86/7523/*\", GOTO=\"x\"\n");
+     },
+     BridgeTrouble::NoDriver},
+    {"the chip's ids in a rule file not brltty's", "",
+     [](const FakeDeviceTree& t) { t.file("lib/udev/rules.d/99-other.rules", Ch340Rule); },
+     BridgeTrouble::NoDriver},
+    {"other programs run", "ch341",
+     [](const FakeDeviceTree& t) {
+       t.process(1, "systemd");
+       t.process(700, "brltty-ctb");
+       t.file("proc/self/comm", "brltty\n");  // not a process entry
+     },
+     BridgeTrouble::NoTty},
+};
+
 // One CH340 without its tty, under the rules and processes each case sets up.
 TEST(UsbBridges, WhyABridgeHasNoSerialDevice) {
-  struct Case {
-    const char* name;
-    std::string driver;
-    std::function<void(const FakeDeviceTree&)> setUp;
-    BridgeTrouble expected;
-  } cases[] = {
-      {"brltty's generic rule names the chip", "usbfs",
-       [](const FakeDeviceTree& t) { t.file(GenericRules, Ch340Rule); },
-       BridgeTrouble::TakenByBrltty},
-      {"the older single rules file, chip in upper case", "",
-       [](const FakeDeviceTree& t) {
-         t.file("lib/udev/rules.d/85-brltty.rules", "ENV{PRODUCT}==\"1A86/7523/*\", GOTO=\"x\"\n");
-       },
-       BridgeTrouble::TakenByBrltty},
-      {"a rule by idVendor and idProduct", "usbfs",
-       [](const FakeDeviceTree& t) {
-         t.file("etc/udev/rules.d/60-brltty-local.rules",
-                "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
-                "RUN+=\"x\"\n");
-       },
-       BridgeTrouble::TakenByBrltty},
-      {"brltty runs, no rule", "", [](const FakeDeviceTree& t) { t.process(812, "brltty"); },
-       BridgeTrouble::TakenByBrltty},
-      {"the generic rule masked in /etc: the targeted fix", "usbfs",
-       [](const FakeDeviceTree& t) {
-         t.file(GenericRules, Ch340Rule);
-         t.file("etc/udev/rules.d/90-brltty-usb-generic.rules", "");
-       },
-       BridgeTrouble::NoTty},
-      {"the chip's line commented out", "",
-       [](const FakeDeviceTree& t) { t.file(GenericRules, std::string("# ") + Ch340Rule); },
-       BridgeTrouble::NoDriver},
-      {"a rule for another chip", "",
-       [](const FakeDeviceTree& t) {
-         t.file(GenericRules,
-                "ENV{PRODUCT}==\"1a86/75230/*\", GOTO=\"x\"\n"
-                "ENV{PRODUCT}==\"11a86/7523/*\", GOTO=\"x\"\n");
-       },
-       BridgeTrouble::NoDriver},
-      {"the chip's ids in a rule file not brltty's", "",
-       [](const FakeDeviceTree& t) { t.file("lib/udev/rules.d/99-other.rules", Ch340Rule); },
-       BridgeTrouble::NoDriver},
-      {"other programs run", "ch341",
-       [](const FakeDeviceTree& t) {
-         t.process(1, "systemd");
-         t.process(700, "brltty-ctb");
-         t.file("proc/self/comm", "brltty\n");  // not a process entry
-       },
-       BridgeTrouble::NoTty},
-  };
-  for (const Case& c : cases) {
+  for (const TroubleCase& c : troubleCases) {
     SCOPED_TRACE(c.name);
     FakeDeviceTree tree;
     tree.usbDevice("3-8.3", "1a86", "7523", "", c.driver);

@@ -14,24 +14,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes imageBytes(const ParameterBlock& image, int32_t offset, int32_t count) {
-  return Bytes(image.bytes + offset, image.bytes + offset + count);
+Bytes imageBytes(const ParameterBlock& block, int32_t offset, int32_t count) {
+  return Bytes(block.bytes + offset, block.bytes + offset + count);
 }
 
-std::vector<int32_t> flaggedOffsets(const ParameterBlock& image) {
+std::vector<int32_t> flaggedOffsets(const ParameterBlock& block) {
   std::vector<int32_t> offsets;
   for (int32_t i = 0; i < ImageSize; ++i) {
-    if (image.changed[i]) offsets.push_back(i);
+    if (block.changed[i]) offsets.push_back(i);
   }
   return offsets;
 }
 
-void fillImage(ParameterBlock& image, uint8_t value) {
-  for (int32_t i = 0; i < ImageSize; ++i) image.bytes[i] = value;
+void fillImage(ParameterBlock& block, uint8_t value) {
+  for (int32_t i = 0; i < ImageSize; ++i) block.bytes[i] = value;
 }
 
 // An image with every parameter set to a plausible value and no bit or byte the form cannot show.
-void loadRealisticImage(ParameterBlock& image) {
+void loadRealisticImage(ParameterBlock& block) {
   const uint8_t bytes[ImageSize] = {
       0x7E, 0x2C, 0x01, 0x58, 0x02, 0x0A, 0x00, 0x32, 0x00, 0x14,  // 0-9
       0x03, 0x05, 0x0F, 0x00, 0xFA, 0x02, 0x28, 0x00, 0x0B, 0x02,  // 10-19
@@ -40,7 +40,7 @@ void loadRealisticImage(ParameterBlock& image) {
       0x00, 0x64, 0xC8, 0x00, 0xF0, 0x03, 0x10, 0x00, 0x00, 0x24,  // 40-49
       0xF4, 0x00,                                                  // 50-51: 16000000 Hz
   };
-  for (int32_t i = 0; i < ImageSize; ++i) image.bytes[i] = bytes[i];
+  for (int32_t i = 0; i < ImageSize; ++i) block.bytes[i] = bytes[i];
 }
 
 TEST(FormToImage, StartupFormGivesZerosLevelsHighAndTheCharacterZero) {
@@ -220,12 +220,12 @@ TEST(RoundTrip, UneditedFormRaisesNoFlag) {
     void (*load)(ParameterBlock&);
   } cases[] = {
       {"realistic", loadRealisticImage},
-      {"all zero", [](ParameterBlock& image) { fillImage(image, 0x00); }},
+      {"all zero", [](ParameterBlock& block) { fillImage(block, 0x00); }},
       {"widest values",
-       [](ParameterBlock& image) {
-         fillImage(image, 0xFF);  // also crystal -1 and full character fields of 0xFF
-         image.bytes[18] = 0x0F;
-         image.bytes[23] = 0x3F;
+       [](ParameterBlock& block) {
+         fillImage(block, 0xFF);  // also crystal -1 and full character fields of 0xFF
+         block.bytes[18] = 0x0F;
+         block.bytes[23] = 0x3F;
        }},
   };
   for (const auto& c : cases) {

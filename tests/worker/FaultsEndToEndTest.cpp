@@ -151,38 +151,40 @@ struct SendCut {
   std::vector<std::string> followUpWrites;  // what the next Send (Update) must write
 };
 
+// Where the cable is pulled: after how many commands answered, and what each cut leaves.
+const SendCut sendCuts[] = {
+    {"all, before the first write",
+     JobCode::SendAll,
+     1,
+     "Sending to AVR failed at Byte 0x0!",
+     1,
+     1,
+     {"!09=4D", "!29=58"}},
+    {"all, after byte 9",
+     JobCode::SendAll,
+     21,
+     "Sending to AVR failed at Byte 0x14!",
+     1,
+     1,
+     {"!09=4D", "!29=58"}},
+    {"update, before byte 9",
+     JobCode::SendChanged,
+     1,
+     "Sending to AVR failed at Byte 0x9!",
+     1,
+     1,
+     {"!09=4D", "!29=58"}},
+    {"update, after byte 9",
+     JobCode::SendChanged,
+     2,
+     "Sending to AVR failed at Byte 0x29!",
+     0,
+     1,
+     {"!29=58"}},
+};
+
 TEST_F(FaultTest, CablePulledDuringSendKeepsUnconfirmedFlagsAndQueuesNoReset) {
-  const SendCut cases[] = {
-      {"all, before the first write",
-       JobCode::SendAll,
-       1,
-       "Sending to AVR failed at Byte 0x0!",
-       1,
-       1,
-       {"!09=4D", "!29=58"}},
-      {"all, after byte 9",
-       JobCode::SendAll,
-       21,
-       "Sending to AVR failed at Byte 0x14!",
-       1,
-       1,
-       {"!09=4D", "!29=58"}},
-      {"update, before byte 9",
-       JobCode::SendChanged,
-       1,
-       "Sending to AVR failed at Byte 0x9!",
-       1,
-       1,
-       {"!09=4D", "!29=58"}},
-      {"update, after byte 9",
-       JobCode::SendChanged,
-       2,
-       "Sending to AVR failed at Byte 0x29!",
-       0,
-       1,
-       {"!29=58"}},
-  };
-  for (const SendCut& c : cases) {
+  for (const SendCut& c : sendCuts) {
     SCOPED_TRACE(c.name);
     emulator.setEeprom(EmulatorConfig::realisticEeprom());
     editBytes9And41();
