@@ -68,5 +68,10 @@ bool NetworkTransport::write(const uint8_t* data, uint32_t length) {
 }
 
 ReadOutcome NetworkTransport::readByte(int32_t waitMs, uint8_t& byte) {
-  return network.readByte(waitMs, byte);
+  const ReadOutcome outcome = network.readByte(waitMs, byte);
+  // A server that closed the connection before its first reply failed the open after all.
+  if (outcome == ReadOutcome::Failed && network.failure == NetworkFailure::Closed) {
+    port.openFailure = networkOpenFailure(network.failure, network.systemText);
+  }
+  return outcome;
 }

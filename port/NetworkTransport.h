@@ -16,6 +16,9 @@ class NetworkTransport final : public PortTransport {
   int32_t flushInput() override;
   bool write(const uint8_t* data, uint32_t length) override;
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte) override;
+  void expectLateReply() override { network.expectLateReply(); }
+  void cancel() override { network.cancel(); }
+  void allowOpens() override { network.allowOpens(); }
 
   NetworkPort network;
 

@@ -22,6 +22,11 @@ class PortTransport {
   virtual bool write(const uint8_t* data, uint32_t length) = 0;
   // One attempt to read one byte, waiting waitMs (PortReadTimeout: the port's read time-out).
   virtual ReadOutcome readByte(int32_t waitMs, uint8_t& byte) = 0;
+  // The reply to the next write may come late: the command changes the board's state.
+  virtual void expectLateReply() {}
+  // An open under way, and every later one, gives up at once: the program quits. Any thread.
+  virtual void cancel() {}
+  virtual void allowOpens() {}
 
  protected:
   ~PortTransport() = default;

@@ -92,6 +92,20 @@ void SerialPort::write(const uint8_t* data, uint32_t length) {
   writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
 }
 
+void SerialPort::expectLateReply() {
+  if (isOpen) transport->expectLateReply();
+}
+
+void SerialPort::cancel() {
+  localTransport->cancel();
+  networkTransport->cancel();
+}
+
+void SerialPort::allowOpens() {
+  localTransport->allowOpens();
+  networkTransport->allowOpens();
+}
+
 uint8_t SerialPort::readByte() {
   uint8_t byte = 0;
   timedOut = !readWithRetries(*this, transport, PortReadTimeout, byte);

@@ -39,6 +39,13 @@ class SerialPort {
   // Drops every byte waiting; 4 or 5 when the time-outs cannot be read or set, else nonzero.
   int32_t flushInput();
   void write(const uint8_t* data, uint32_t length);
+  // The reply to the next command may come late: it changes the board's state. A network port
+  // then waits up to its ceiling; a serial port keeps its read time-out.
+  void expectLateReply();
+  // Makes an open under way, and every later one, give up at once: the program quits. Safe from
+  // any thread; allowOpens lifts it for the next run of jobs.
+  void cancel();
+  void allowOpens();
 
   bool timedOut = false;
   bool isOpen = false;

@@ -75,15 +75,26 @@ void JobWorker::beforeByte(int32_t address, TransferDirection direction) {
     observer->transferProgress(runningCode, address, direction);
 }
 
+namespace {
+
+bool failOpen(JobOutcome& outcome) {
+  outcome.failure = JobFailure::PortOpen;
+  outcome.openFailure = eepromImage.openFailure;
+  std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
+  return false;
+}
+
+}  // namespace
+
 bool openAndCheckVersion(JobOutcome& outcome, WindowSeam& window, JobKind kind) {
   const bool transfer = kind == JobKind::Transfer;
-  if (eepromImage.open(outcome.portName) != 0) {
-    outcome.failure = JobFailure::PortOpen;
-    outcome.openFailure = eepromImage.openFailure;
-    std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
-    return false;
-  }
+  if (eepromImage.open(outcome.portName) != 0) return failOpen(outcome);
   if (eepromImage.queryVersion(outcome.versionReply) != VersionResult::VersionReply) {
+    // A server that closed the connection before its first reply: the open failed, not the board.
+    if (eepromImage.openFailure.cause != OpenFailureCause::None) {
+      eepromImage.close();
+      return failOpen(outcome);
+    }
     outcome.failure = JobFailure::NoVersionReply;
     if (transfer) eepromImage.close();
     return false;

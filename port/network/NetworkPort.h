@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,24 +31,43 @@ enum class NetworkFailure : uint32_t {
 // The same one code on every system, over the Socket calls.
 class NetworkPort {
  public:
-  static constexpr int32_t ConnectTimeoutMs = 5000;
+  static constexpr int32_t ConnectTimeoutMs = NetworkOpenTimeLimitMs;
   // A reply's first byte is waited for the serial port's 500 ms plus RoundTripFactor times the
   // longest round trip the link has shown (the connect, the answers to the line settings, each
   // command and its reply), at most ReplyWaitCeilingMs.
   static constexpr int32_t RoundTripFactor = 3;
-  static constexpr int32_t ReplyWaitCeilingMs = 4000;
+  static constexpr int32_t ReplyWaitCeilingMs = NetworkReplyWaitCeilingMs;
   // How long an RFC 2217 open waits for the server's own negotiation before it offers its
   // options, and for an answer to them, each plus RoundTripFactor connect round trips.
   static constexpr int32_t GreetingWaitMs = 250;
   static constexpr int32_t AnswerWaitMs = 1000;
+  // A server that refuses a client or closes it before its first reply (ser2net's "Port already
+  // in use" while it still holds the last client) is tried again for this long after the open
+  // began, each try RetryPauseMs after the last, all within connectTimeoutMs.
+  static constexpr int32_t RetryWindowMs = 2000;
+  static constexpr int32_t RetryPauseMs = 100;
+
+  NetworkPort() = default;
+  NetworkPort(const NetworkPort&) = delete;
+  NetworkPort& operator=(const NetworkPort&) = delete;
 
   // 0 when connected (and, for RFC 2217, the line set); else 1 with failure and systemText.
   int32_t open(const NetworkAddress& address);
   void close();
-  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs), for
-  // any other readTimeoutMs.
+  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs, or the
+  // ceiling after expectLateReply), for any other readTimeoutMs. Line ends that come before a
+  // reply's first byte are skipped within the same wait: an LF held back behind the last
+  // reply's CR is no reply. Failed with failure Closed when the server closed the connection
+  // before its first reply and the retries are over.
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte);
   bool write(const uint8_t* data, uint32_t length);
+  // The reply to the next write may come as late as the ceiling allows: the command changes the
+  // board's state, and a "failed" for one the board carried out would be false.
+  void expectLateReply() { lateReplyNext = true; }
+  // Makes an open, connect or name lookup under way, and every later one, give up within
+  // AbandonCheckMs: the program quits. Safe from any thread; allowOpens lifts it.
+  void cancel() { cancelled.store(true); }
+  void allowOpens() { cancelled.store(false); }
   // Asks the server to drop what its port received and not yet sent (RFC 2217 only).
   void requestPurge();
   // What a read of PortReadTimeout waits: readTimeoutMs (the flush's short look stays as it is),
@@ -78,6 +98,15 @@ class NetworkPort {
   };
 
   int32_t fail(NetworkFailure cause);
+  // One connect (and for RFC 2217 the line's settings) by deadline.
+  int32_t attempt(std::chrono::steady_clock::time_point deadline);
+  // Attempts until one succeeds, fails for good, or the retry window is over.
+  int32_t connectWithRetries();
+  // The connection was lost before its first reply: connects again, and with resend sends the
+  // last command again, while the retry window lasts; false, with failure Closed, once it is over.
+  bool reconnect(bool resend);
+  bool sendData(const uint8_t* data, uint32_t length);
+  int32_t awaitedReplyWaitMs() const;
   int32_t setLine(std::chrono::steady_clock::time_point deadline);
   // Waits for what the server says first; false when it proved raw (the failure is kept).
   bool awaitGreeting(std::chrono::steady_clock::time_point deadline, int32_t& result);
@@ -85,7 +114,7 @@ class NetworkPort {
   // Takes what the socket has, or waits up to waitMs for it; Lost when the connection is gone.
   enum class Fill { Filled, TimedOut, Lost, Cancelled };
   Fill fill(int32_t waitMs);
-  // As fill, until deadline, giving up when abandonConnects is called: for the open.
+  // As fill, until deadline, giving up when cancel is called: for the open.
   Fill fillBefore(std::chrono::steady_clock::time_point deadline);
   // The next data byte among the received bytes, answering telnet commands on the way.
   bool nextDataByte(uint8_t& byte);
@@ -99,6 +128,17 @@ class NetworkPort {
   void sendOption(uint8_t verb, uint8_t option);
 
   SocketHandle socket = NoSocket;
+  std::atomic<bool> cancelled{false};
+  NetworkAddress address;
+  std::chrono::steady_clock::time_point openBegun;
+  // A reply has come since the open: from then on a lost connection is no busy server.
+  bool answered = false;
+  bool retriesOver = false;
+  // The last command written, for the one sent again after a reconnect.
+  uint8_t lastCommand[128] = {};
+  uint32_t lastCommandLength = 0;
+  bool lateReplyNext = false;
+  bool lateReply = false;
   bool telnet = false;
   uint8_t received[512] = {};
   size_t receivedHead = 0;

@@ -162,12 +162,11 @@ TEST(SocketTest, AConnectThatNeverCompletesGivesUpWithinHalfASecondOfTheQuit) {
     std::future<NetworkFailure> failure = openElsewhere(port, scheme + hanging.hostPort());
     ASSERT_TRUE(eventually([&] { return hanging.connectUnderWay(); }));
     const Clock::time_point quit = Clock::now();
-    abandonConnects();
+    port.cancel();
     ASSERT_EQ(failure.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
     EXPECT_LT(millisecondsSince(quit), 500);
     EXPECT_EQ(failure.get(), NetworkFailure::Cancelled);
     EXPECT_STREQ(port.openFailure.systemText, "cancelled");
-    allowConnects();
   }
   // Without a quit, the connect's own bound ends it.
   SerialPort port;
@@ -248,7 +247,7 @@ TEST(SocketTest, DISABLED_LookupsInASwallowingNamespace) {
     pollfd asked{nameServer, POLLIN, 0};
     if (poll(&asked, 1, 5000) == 1) {
       const Clock::time_point quit = Clock::now();
-      abandonConnects();
+      port.cancel();
       report.quitFailure = static_cast<int>(failure.get());
       report.quitMs = millisecondsSince(quit);
     }
