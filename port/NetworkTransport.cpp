@@ -67,6 +67,12 @@ bool NetworkTransport::write(const uint8_t* data, uint32_t length) {
   return network.write(data, length);
 }
 
+bool NetworkTransport::openFailedLate() {
+  if (!network.closedAfterFirstReply()) return false;
+  port.openFailure = networkOpenFailure(network.failure, network.systemText);
+  return true;
+}
+
 ReadOutcome NetworkTransport::readByte(int32_t waitMs, uint8_t& byte) {
   const ReadOutcome outcome = network.readByte(waitMs, byte);
   // A server that closed the connection before its first reply failed the open after all.

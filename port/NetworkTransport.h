@@ -18,6 +18,7 @@ class NetworkTransport final : public PortTransport {
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte) override;
   void expectLateReply() override { network.expectLateReply(); }
   void cancel() override { network.cancel(); }
+  bool openFailedLate() override;
   void allowOpens() override { network.allowOpens(); }
 
   NetworkPort network;

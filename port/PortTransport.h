@@ -24,6 +24,9 @@ class PortTransport {
   virtual ReadOutcome readByte(int32_t waitMs, uint8_t& byte) = 0;
   // The reply to the next write may come late: the command changes the board's state.
   virtual void expectLateReply() {}
+  // After a first reply that was no answer of the board's: true, with openFailure filled, when
+  // the open failed after all (a busy server that says so and closes).
+  virtual bool openFailedLate() { return false; }
   // An open under way, and every later one, gives up at once: the program quits. Any thread.
   virtual void cancel() {}
   virtual void allowOpens() {}

@@ -96,6 +96,10 @@ void SerialPort::expectLateReply() {
   if (isOpen) transport->expectLateReply();
 }
 
+bool SerialPort::openFailedLate() {
+  return openFailure.cause != OpenFailureCause::None || (isOpen && transport->openFailedLate());
+}
+
 void SerialPort::cancel() {
   localTransport->cancel();
   networkTransport->cancel();

@@ -42,6 +42,9 @@ class SerialPort {
   // The reply to the next command may come late: it changes the board's state. A network port
   // then waits up to its ceiling; a serial port keeps its read time-out.
   void expectLateReply();
+  // After a first reply that was no answer of the board's: true, with openFailure filled, when
+  // the open failed after all (a server that says it is busy and closes).
+  bool openFailedLate();
   // Makes an open under way, and every later one, give up at once: the program quits. Safe from
   // any thread; allowOpens lifts it for the next run of jobs.
   void cancel();

@@ -38,7 +38,11 @@ static_assert(QuitWaitBoundSeconds * 1000 >= JobExchangeLimit * ExchangeBoundMs,
 inline constexpr int32_t NetworkExchangeBoundMs =
     ExchangeBoundMs - ReadTimeoutMs + NetworkReplyWaitCeilingMs;
 inline constexpr int32_t NetworkQuitWaitBoundSeconds = 355;
+// A server that turns the job away after the open is tried again within the retry window, the
+// last try an open of its own.
+inline constexpr int32_t NetworkOpenBoundMs =
+    NetworkRetryWindowMs + NetworkRetryPauseMs + NetworkOpenTimeLimitMs;
 static_assert(NetworkQuitWaitBoundSeconds * 1000 >=
-                  NetworkOpenTimeLimitMs + JobExchangeLimit * NetworkExchangeBoundMs,
+                  NetworkOpenBoundMs + JobExchangeLimit * NetworkExchangeBoundMs,
               "a job's open and exchanges over the network may take longer than the quit's wait "
               "is promised");

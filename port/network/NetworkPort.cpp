@@ -82,6 +82,7 @@ int32_t NetworkPort::open(const NetworkAddress& given) {
   address = given;
   openBegun = Clock::now();
   answered = retriesOver = false;
+  answeredReplies = 0;
   lastCommandLength = 0;
   lateReplyNext = lateReply = false;
   readTimeoutMs = ReadTimeoutMs;
@@ -424,6 +425,7 @@ ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
       if (byte == '\r' || byte == '\n') continue;
       replyAwaited = false;
       answered = true;
+      ++answeredReplies;
       // A late reply's wait is the board's work, not the link's.
       if (!lateReply) noteRoundTrip(lastWrite);
       return ReadOutcome::Byte;
@@ -475,6 +477,22 @@ void NetworkPort::sendOption(uint8_t verb, uint8_t option) {
   std::memcpy(queued + queuedLength, command, sizeof command);
   queuedLength += sizeof command;
   sendQueued(Clock::now());
+}
+
+bool NetworkPort::closedAfterFirstReply() {
+  if (socket == NoSocket) return failure == NetworkFailure::Closed;
+  if (answeredReplies > 1) return false;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ClosedLookMs);
+  for (;;) {
+    receivedHead = receivedTail;  // the rest of that line, and whatever follows it
+    const Fill filled = fill(millisecondsUntil(end));
+    if (filled == Fill::Lost) {
+      close();
+      failure = NetworkFailure::Closed;
+      return true;
+    }
+    if (filled != Fill::Filled) return false;
+  }
 }
 
 bool NetworkPort::sendData(const uint8_t* data, uint32_t length) {

@@ -41,11 +41,10 @@ class NetworkPort {
   // options, and for an answer to them, each plus RoundTripFactor connect round trips.
   static constexpr int32_t GreetingWaitMs = 250;
   static constexpr int32_t AnswerWaitMs = 1000;
-  // A server that refuses a client or closes it before its first reply (ser2net's "Port already
-  // in use" while it still holds the last client) is tried again for this long after the open
-  // began, each try RetryPauseMs after the last, all within connectTimeoutMs.
-  static constexpr int32_t RetryWindowMs = 2000;
-  static constexpr int32_t RetryPauseMs = 100;
+  // A busy server is tried again for RetryWindowMs after the open began, all within
+  // connectTimeoutMs.
+  static constexpr int32_t RetryWindowMs = NetworkRetryWindowMs;
+  static constexpr int32_t RetryPauseMs = NetworkRetryPauseMs;
 
   NetworkPort() = default;
   NetworkPort(const NetworkPort&) = delete;
@@ -64,6 +63,11 @@ class NetworkPort {
   // The reply to the next write may come as late as the ceiling allows: the command changes the
   // board's state, and a "failed" for one the board carried out would be false.
   void expectLateReply() { lateReplyNext = true; }
+  // After a first reply that was no answer of the board's: true, with failure Closed, when the
+  // server closed the connection right behind it, as a busy server does after its "Port already
+  // in use". Looks for at most ClosedLookMs.
+  bool closedAfterFirstReply();
+  static constexpr int32_t ClosedLookMs = 50;
   // Makes an open, connect or name lookup under way, and every later one, give up within
   // AbandonCheckMs: the program quits. Safe from any thread; allowOpens lifts it.
   void cancel() { cancelled.store(true); }
@@ -133,6 +137,7 @@ class NetworkPort {
   std::chrono::steady_clock::time_point openBegun;
   // A reply has come since the open: from then on a lost connection is no busy server.
   bool answered = false;
+  int answeredReplies = 0;
   bool retriesOver = false;
   // The last command written, for the one sent again after a reconnect.
   uint8_t lastCommand[128] = {};

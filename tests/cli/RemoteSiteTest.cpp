@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "image/EepromImage.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/port/network/DelayRelay.h"
 #include "tests/support/Ser2netSite.h"
 #include "tests/support/TempDir.h"
 #include "tools/emulator/ControllerEmulator.h"
@@ -125,6 +127,53 @@ TEST_F(RemoteSiteTest, SendOfOneChangeWritesThatByteAndVerifies) {
     EXPECT_EQ(writesIn(board.commandLog()),
               std::vector<std::string>{value == "99" ? "!09=63" : "!09=62"});
     EXPECT_EQ(blockOf(board), blockOf(backup));
+  }
+}
+
+// ser2net still holds the send's connection when its reset connects, and turns it away ("Port
+// already in use", then closed): tried again, the written board is reset.
+TEST_F(RemoteSiteTest, ASendWhoseResetMeetsABusyServerResetsTheBoard) {
+  const std::string backup = file("site.eep");
+  ASSERT_EQ(runCli({"receive", "-q", "--port", site->tcp(), "-o", backup}).exitCode, 0);
+  const uint8_t before = blockOf(tcpBoard)[9];
+  ASSERT_EQ(runCli({"set", backup, "time_until_announcement=" + std::to_string(before ^ 1)})
+                .exitCode,
+            0);
+  const std::string port = site->tcp().substr(site->tcp().rfind(':') + 1);
+  DelayRelay::Shaping resetTurnedAway;
+  resetTurnedAway.turnedAway = {2};
+  DelayRelay relay(std::stoi(port), {0, 0}, {0, 0}, resetTurnedAway);
+  ASSERT_TRUE(relay.ready());
+  tcpBoard.clearLog();
+  const CliRun run = runCli({"send", "-q", "--port", "tcp://" + relay.hostPort(), backup});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Sending to AVR successful!\nReset executed\nBytes written: 1\n");
+  const std::vector<std::string> log = tcpBoard.commandLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "RESET"), 1);
+  EXPECT_EQ(blockOf(tcpBoard), blockOf(backup));
+}
+
+// A server that stays busy is named as the cause, never the board, within the open's bound.
+TEST_F(RemoteSiteTest, AServerThatStaysBusyIsNamedAsTheCause) {
+  DelayRelay::Shaping busy;
+  busy.allInUse = true;
+  for (const std::string& address : {site->rfc2217(), site->tcp()}) {
+    const std::string scheme = address.substr(0, address.find("://") + 3);
+    DelayRelay relay(std::stoi(address.substr(address.rfind(':') + 1)), {0, 0}, {0, 0}, busy);
+    ASSERT_TRUE(relay.ready());
+    const std::string through = scheme + relay.hostPort();
+    SCOPED_TRACE(through);
+    const auto begin = std::chrono::steady_clock::now();
+    const CliRun run = runCli({"version", "--port", through});
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - begin)
+                            .count();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error opening " + through +
+                           ": the server closed the connection: is the port in use by another "
+                           "client?\n");
+    EXPECT_GE(relay.connections(), 3);
+    EXPECT_LT(tookMs, 5000);
   }
 }
 
