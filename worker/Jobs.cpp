@@ -3,8 +3,8 @@
 // JobOutcome; endJob shows its words and tells the observers.
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <optional>
+#include <thread>
 
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"

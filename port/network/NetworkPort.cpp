@@ -119,9 +119,9 @@ int32_t NetworkPort::attempt(Clock::time_point deadline) {
   failure = NetworkFailure::None;
   systemText[0] = '\0';
   SocketError error;
-  const Connection connection = connectSocket(address.host, address.port,
-                                              std::max<int32_t>(1, millisecondsUntil(deadline)),
-                                              cancelled, error);
+  const Connection connection =
+      connectSocket(address.host, address.port, std::max<int32_t>(1, millisecondsUntil(deadline)),
+                    cancelled, error);
   socket = connection.socket;
   if (socket == NoSocket) {
     std::snprintf(systemText, sizeof systemText, "%s", error.text);

@@ -136,9 +136,8 @@ TEST_F(RemoteSiteTest, ASendWhoseResetMeetsABusyServerResetsTheBoard) {
   const std::string backup = file("site.eep");
   ASSERT_EQ(runCli({"receive", "-q", "--port", site->tcp(), "-o", backup}).exitCode, 0);
   const uint8_t before = blockOf(tcpBoard)[9];
-  ASSERT_EQ(runCli({"set", backup, "time_until_announcement=" + std::to_string(before ^ 1)})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      runCli({"set", backup, "time_until_announcement=" + std::to_string(before ^ 1)}).exitCode, 0);
   const std::string port = site->tcp().substr(site->tcp().rfind(':') + 1);
   DelayRelay::Shaping resetTurnedAway;
   resetTurnedAway.turnedAway = {2};
