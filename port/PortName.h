@@ -18,8 +18,10 @@ static_assert(PortNameCapacity >=
 enum class PortKind {
   Device,   // a local serial device: device is its path ("" when "COMn" found none)
   Network,  // a serial server: address, and device the address as given
-  Refused,  // nothing to open: refusal says why
+  Refused,  // nothing to open: refusal says why; always the last
 };
+// The kinds that have a transport: every kind before Refused.
+inline constexpr size_t PortKindCount = static_cast<size_t>(PortKind::Refused);
 
 struct ResolvedPort {
   PortKind kind = PortKind::Refused;

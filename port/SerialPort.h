@@ -8,16 +8,15 @@
 #include "port/PortOpenFailure.h"
 #include "port/PortTiming.h"
 
-class NetworkPort;
 class PortTransport;
 class LocalTransport;
 class NetworkTransport;
 
 // Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
-// Holds all the state of the device link; the classes above it add none. Each open resolves the
-// port name once and opens what it stands for through one of two transports: the local device
-// (one backend file per operating system, each with its own state behind Backend) or, for a
-// name (or the $QUORVANE_COMn it stands for) such as "rfc2217://host:port", the network port.
+// Keeps the link's state that every kind of port shares (the flags, the device tried, why it
+// failed); each open resolves the port name once and delegates to the transport of its kind,
+// which keeps its own: the local device (one backend file per operating system), or for a name
+// (or the $QUORVANE_COMn it stands for) such as "rfc2217://host:port", the network port.
 class SerialPort {
  public:
   static constexpr size_t DevicePathCapacity = PortNameCapacity;
@@ -58,27 +57,16 @@ class SerialPort {
   // none), and why it failed; openFailure.cause is None when it succeeded.
   char devicePath[DevicePathCapacity] = {};
   OpenFailure openFailure;
-  // The tree in which "COM1" to "COM4" look for their devices and a failed open for its causes;
-  // tests put a fake one here.
-  const char* deviceTreeRoot = "/";
-  // Hears what a network open tells the user while it runs ("Connecting to HOST:PORT ...", the
-  // plain-text warning); the window shows it on the StatusLine. None: told nobody.
-  void (*announce)(SerialPort& port, const char* text) = nullptr;
 
-  // The system's side of the port (its handle, and what the system does not keep for us),
-  // defined by each backend in its own file; tests of a backend reach it through its header.
-  struct Backend;
-  Backend& backend() { return *local; }
-  const Backend& backend() const { return *local; }
-  NetworkPort& network();
+  // The transports of the kinds with state of their own to set: the local device's tree and
+  // backend, the network port's announcer and bounds.
+  LocalTransport& local();
+  const LocalTransport& local() const;
+  NetworkTransport& remote();
 
  private:
-  struct BackendDeleter {
-    void operator()(Backend* backend) const;
-  };
-  std::unique_ptr<Backend, BackendDeleter> local;
-  std::unique_ptr<LocalTransport> localTransport;
-  std::unique_ptr<NetworkTransport> networkTransport;
+  // One transport per kind of port, made from the table of kinds; indexed by PortKind.
+  std::unique_ptr<PortTransport> transports[PortKindCount];
   // The transport open (or the last one tried); nullptr before the first open.
   PortTransport* transport = nullptr;
 };

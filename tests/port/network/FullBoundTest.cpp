@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "port/NetworkTransport.h"
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
 #include "tests/port/network/FakeSerialServer.h"
@@ -22,7 +23,7 @@ TEST(FullBoundTest, AnOpenThatGetsNoWhereEndsAtFiveSeconds) {
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
     SerialPort port;
-    ASSERT_EQ(port.network().connectTimeoutMs, 5000);
+    ASSERT_EQ(port.remote().network.connectTimeoutMs, 5000);
     const auto begin = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     EXPECT_EQ(port.open(address.c_str()), 1);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "image/EepromImage.h"
+#include "port/NetworkTransport.h"
 #include "port/network/NetworkPort.h"
 #include "tests/port/network/DelayRelay.h"
 #include "tests/support/Ser2netSite.h"
@@ -118,8 +119,8 @@ TEST_F(RemoteLinkTest, At600MsOneWayTheVersionAndBytesComeThroughEitherProtocol)
       EXPECT_EQ(value, eeprom[static_cast<size_t>(address)]) << address;
     }
     // 1.2 s round trips: 500 ms + 3 x 1.2 s passes the ceiling, which is the wait now.
-    EXPECT_GE(image.network().largestRoundTripMs, 1200);
-    EXPECT_EQ(image.network().replyWaitMs(), 4000);
+    EXPECT_GE(image.remote().network.largestRoundTripMs, 1200);
+    EXPECT_EQ(image.remote().network.replyWaitMs(), 4000);
     image.close();
   }
 }
@@ -187,7 +188,7 @@ TEST_F(RemoteLinkTest, AnOkThatComesLateFromALoopbackServerIsWaitedFor) {
     EXPECT_EQ(image.setPttOff(), CommandResult::Ok);
     EXPECT_EQ(image.resetController(), CommandResult::Ok);
     // The late OKs say nothing of the link: a read still waits what the link costs.
-    EXPECT_LT(image.network().replyWaitMs(), 1000);
+    EXPECT_LT(image.remote().network.replyWaitMs(), 1000);
     image.close();
     const std::vector<std::string> log = board->commandLog();
     ASSERT_GE(log.size(), 3u);

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "port/NetworkTransport.h"
 #include "port/PortOpenFailure.h"
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
@@ -123,7 +124,7 @@ class OptionFlood {
 TEST(SocketTest, AServerThatFloodsOptionsAndReadsNoneHoldsTheOpenNoLongerThanItsBound) {
   OptionFlood server;
   SerialPort port;
-  port.network().connectTimeoutMs = 1000;
+  port.remote().network.connectTimeoutMs = 1000;
   const Clock::time_point begin = Clock::now();
   CaptureStdout();
   EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
@@ -170,7 +171,7 @@ TEST(SocketTest, AConnectThatNeverCompletesGivesUpWithinHalfASecondOfTheQuit) {
   }
   // Without a quit, the connect's own bound ends it.
   SerialPort port;
-  port.network().connectTimeoutMs = 300;
+  port.remote().network.connectTimeoutMs = 300;
   CaptureStdout();
   EXPECT_EQ(port.open(("tcp://" + hanging.hostPort()).c_str()), 1);
   GetCapturedStdout();
@@ -228,7 +229,7 @@ TEST(SocketTest, DISABLED_LookupsInASwallowingNamespace) {
   LookupReport report;
   {
     SerialPort port;
-    port.network().connectTimeoutMs = 1000;
+    port.remote().network.connectTimeoutMs = 1000;
     const Clock::time_point begin = Clock::now();
     CaptureStdout();
     port.open("rfc2217://board.site.example.org:7000");
