@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/EepromImage.h"
+#include "port/PortName.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/port/network/DelayRelay.h"
 #include "tests/support/Ser2netSite.h"
@@ -264,6 +265,41 @@ TEST(RemoteAddressTest, AMalformedAddressIsAUsageError) {
     EXPECT_EQ(run.out, "");
   }
   unsetenv("QUORVANE_COM2");
+}
+
+// The command line refuses exactly the names a job's open refuses (one rule in the port), each
+// with its own words; a name that can be opened is no usage error.
+TEST(RemoteAddressTest, TheCommandLineRefusesWhatTheOpenRefuses) {
+  const std::string longName = "/dev/" + std::string(267, 'x');  // 272 bytes: one too many
+  setenv("QUORVANE_COM3", ("tcp://" + std::string(288, 'h') + ":47202").c_str(), 1);
+  setenv("QUORVANE_COM4", "rfc2217://site:0", 1);
+  const struct Case {
+    std::string name;
+    std::string refusal;  // "" when the name is no usage error
+  } cases[] = {
+      {longName, "the port name is 272 bytes long; a port name has at most 271 bytes"},
+      {"COM3", "$QUORVANE_COM3 is 300 bytes long; a port name has at most 271 bytes"},
+      {"COM4",
+       "rfc2217://site:0 is not an address of the form rfc2217://host:port or "
+       "tcp://host:port"},
+      {"tcp://:7000",
+       "tcp://:7000 is not an address of the form rfc2217://host:port or "
+       "tcp://host:port"},
+      {"/nonexistent/quorvane-port", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolvePort(c.name.c_str()).kind == PortKind::Refused, !c.refusal.empty());
+    const CliRun run = runCli({"version", "--port", c.name});
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.exitCode, 1);  // opened and failed: no such device
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "--port: " + c.refusal);
+  }
+  unsetenv("QUORVANE_COM3");
+  unsetenv("QUORVANE_COM4");
 }
 
 }  // namespace
