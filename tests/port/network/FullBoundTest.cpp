@@ -31,6 +31,7 @@ TEST(FullBoundTest, AnOpenThatGetsNoWhereEndsAtFiveSeconds) {
     const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - begin)
                             .count();
+    RecordProperty(address.substr(0, address.find(':')) + "Ms", static_cast<int>(tookMs));
     EXPECT_EQ(port.openFailure.network, NetworkFailure::TimedOut);
     EXPECT_GE(tookMs, 5000);
     // A busy machine may add to the end; a fault that costs 250 ms an answer would pass 6 s.

@@ -219,6 +219,7 @@ TEST_F(RemoteLinkTest, ABusyServerIsTriedAgainAndOneThatStaysBusyIsNamedWithinTh
   const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - begin)
                           .count();
+  RecordProperty("busyMs", static_cast<int>(tookMs));
   EXPECT_EQ(image.openFailure.network, NetworkFailure::Closed);
   EXPECT_STREQ(image.openFailure.systemText,
                "the server closed the connection: is the port in use by another client?");
