@@ -33,8 +33,7 @@ static_assert(QuitWaitBoundSeconds * 1000 >= JobExchangeLimit * ExchangeBoundMs,
 
 // On a network port the reply's first byte (line ends skipped before it in the same wait) may
 // wait up to the link's ceiling instead of the read time-out; the rest of an exchange is bounded
-// as on a serial port. The open, with its retries of a busy server and a reconnect before the
-// first reply, keeps within its own limit.
+// as on a serial port. The open, with its retries of a busy server, keeps within its own limit.
 inline constexpr int32_t NetworkExchangeBoundMs =
     ExchangeBoundMs - ReadTimeoutMs + NetworkReplyWaitCeilingMs;
 inline constexpr int32_t NetworkQuitWaitBoundSeconds = 355;

@@ -81,9 +81,7 @@ bool busyServer(NetworkFailure failure) {
 int32_t NetworkPort::open(const NetworkAddress& given) {
   address = given;
   openBegun = Clock::now();
-  answered = retriesOver = false;
   answeredReplies = 0;
-  lastCommandLength = 0;
   lateReplyNext = lateReply = false;
   readTimeoutMs = ReadTimeoutMs;
   return connectWithRetries();
@@ -132,25 +130,6 @@ int32_t NetworkPort::attempt(Clock::time_point deadline) {
   largestRoundTripMs = connection.roundTripMs;
   linkMeasured = telnet;  // the line settings' answers come from the far end
   return telnet ? setLine(deadline) : 0;
-}
-
-bool NetworkPort::reconnect(bool resend) {
-  const bool inWindow = Clock::now() < openBegun + std::chrono::milliseconds(RetryWindowMs);
-  if (answered || retriesOver) return false;
-  close();
-  const bool connected = inWindow && connectWithRetries() == 0 &&
-                         (!resend || sendData(lastCommand, lastCommandLength));
-  if (!connected) {
-    close();
-    retriesOver = true;
-    if (failure != NetworkFailure::Cancelled) failure = NetworkFailure::Closed;
-    return false;
-  }
-  if (resend) {
-    lastWrite = Clock::now();
-    replyAwaited = true;
-  }
-  return true;
 }
 
 int32_t NetworkPort::fail(NetworkFailure cause) {
@@ -417,14 +396,13 @@ ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
   const int32_t wait = waitMs != PortReadTimeout ? waitMs
                        : replyAwaited            ? awaitedReplyWaitMs()
                                                  : readTimeoutMs;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
   for (bool looked = false;; looked = true) {
     if (nextDataByte(byte)) {
       if (!replyAwaited) return ReadOutcome::Byte;
       // A line end late behind the last reply's CR, split off on the way: not this reply.
       if (byte == '\r' || byte == '\n') continue;
       replyAwaited = false;
-      answered = true;
       ++answeredReplies;
       // A late reply's wait is the board's work, not the link's.
       if (!lateReply) noteRoundTrip(lastWrite);
@@ -433,12 +411,7 @@ ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
     const int32_t left = millisecondsUntil(deadline);
     if (looked && left == 0) return ReadOutcome::TimedOut;  // only commands came in the time
     const Fill filled = fill(left);
-    if (filled == Fill::Lost) {
-      const bool resend = replyAwaited;
-      if (!reconnect(resend)) return ReadOutcome::Failed;
-      if (resend) deadline = Clock::now() + std::chrono::milliseconds(awaitedReplyWaitMs());
-      continue;
-    }
+    if (filled == Fill::Lost) return ReadOutcome::Failed;
     if (filled == Fill::TimedOut) return ReadOutcome::TimedOut;
   }
 }
@@ -515,12 +488,7 @@ bool NetworkPort::sendData(const uint8_t* data, uint32_t length) {
 bool NetworkPort::write(const uint8_t* data, uint32_t length) {
   lateReply = lateReplyNext;
   lateReplyNext = false;
-  const bool kept = !answered && length <= sizeof lastCommand;
-  if (kept) {  // for a reconnect: a command of ours is far shorter
-    lastCommandLength = length;
-    std::memcpy(lastCommand, data, length);
-  }
-  if (!sendData(data, length)) return kept && reconnect(true);
+  if (!sendData(data, length)) return false;
   lastWrite = Clock::now();
   replyAwaited = true;
   return true;

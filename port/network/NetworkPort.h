@@ -56,16 +56,15 @@ class NetworkPort {
   // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs, or the
   // ceiling after expectLateReply), for any other readTimeoutMs. Line ends that come before a
   // reply's first byte are skipped within the same wait: an LF held back behind the last
-  // reply's CR is no reply. Failed with failure Closed when the server closed the connection
-  // before its first reply and the retries are over.
+  // reply's CR is no reply.
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte);
   bool write(const uint8_t* data, uint32_t length);
   // The reply to the next write may come as late as the ceiling allows: the command changes the
   // board's state, and a "failed" for one the board carried out would be false.
   void expectLateReply() { lateReplyNext = true; }
-  // After a first reply that was no answer of the board's: true, with failure Closed, when the
-  // server closed the connection right behind it, as a busy server does after its "Port already
-  // in use". Looks for at most ClosedLookMs.
+  // After a first reply that was no answer of the board's (or none at all): true, with failure
+  // Closed, when the server has closed the connection, as a busy server does right behind its
+  // "Port already in use". Looks for at most ClosedLookMs.
   bool closedAfterFirstReply();
   static constexpr int32_t ClosedLookMs = 50;
   // Makes an open, connect or name lookup under way, and every later one, give up within
@@ -106,9 +105,6 @@ class NetworkPort {
   int32_t attempt(std::chrono::steady_clock::time_point deadline);
   // Attempts until one succeeds, fails for good, or the retry window is over.
   int32_t connectWithRetries();
-  // The connection was lost before its first reply: connects again, and with resend sends the
-  // last command again, while the retry window lasts; false, with failure Closed, once it is over.
-  bool reconnect(bool resend);
   bool sendData(const uint8_t* data, uint32_t length);
   int32_t awaitedReplyWaitMs() const;
   int32_t setLine(std::chrono::steady_clock::time_point deadline);
@@ -135,13 +131,9 @@ class NetworkPort {
   std::atomic<bool> cancelled{false};
   NetworkAddress address;
   std::chrono::steady_clock::time_point openBegun;
-  // A reply has come since the open: from then on a lost connection is no busy server.
-  bool answered = false;
+  // Replies whose first byte has come since the open: after more than one, a lost connection
+  // is no busy server.
   int answeredReplies = 0;
-  bool retriesOver = false;
-  // The last command written, for the one sent again after a reconnect.
-  uint8_t lastCommand[128] = {};
-  uint32_t lastCommandLength = 0;
   bool lateReplyNext = false;
   bool lateReply = false;
   bool telnet = false;
