@@ -153,7 +153,8 @@ std::vector<std::string> networkKeys(const NetworkAddress& address,
   std::vector<std::string> keys;
   SocketError error;
   if (!startSockets()) return keys;
-  addrinfo* found = lookUpName(address.host, address.port, deadline, error);
+  const CancelFlag never{false};  // the file check's own deadline bounds the lookup
+  addrinfo* found = lookUpName(address.host, address.port, deadline, never, error);
   for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
     char host[NI_MAXHOST];
     char port[NI_MAXSERV];

@@ -5,34 +5,24 @@
 #include "diagnostics/TerminalText.h"
 #include "discovery/PortDiscovery.h"
 #include "port/PortName.h"
-#include "port/network/NetworkAddress.h"
 
 namespace {
 
-// Why the port name, or the device its $QUORVANE_COMn names, cannot be held; "" when both fit.
-std::string lengthRefusal(const std::string& name) {
-  const std::string limit =
-      "; a port name has at most " + std::to_string(PortNameCapacity - 1) + " bytes";
-  if (!portNameFits(name.size())) {
-    return "the port name is " + std::to_string(name.size()) + " bytes long" + limit;
-  }
-  const char* configured = configuredComDevice(name.c_str());
-  if (configured == nullptr) return {};
-  const size_t length = std::string(configured).size();
-  if (portNameFits(length)) return {};
-  return "$" + comPortVariable(name.c_str()) + " is " + std::to_string(length) + " bytes long" +
-         limit;
-}
-
-// Why name cannot be a port: too long to hold, a malformed network address (given or in the
-// $QUORVANE_COMn it stands for), or a COM name that is none of COM1 to COM4; "" when it can.
+// Why name cannot be a port: too long to hold (the name, or the device its $QUORVANE_COMn
+// names), a malformed network address (given or in that variable), or a COM name that is none of
+// COM1 to COM4; "" when it can.
 std::string portRefusal(const std::string& name) {
-  std::string refusal = lengthRefusal(name);
-  const char* configured = configuredComDevice(name.c_str());
-  const std::string target = configured != nullptr ? configured : name;
-  NetworkAddress address;
-  if (refusal.empty() && parseNetworkAddress(target.c_str(), address) == AddressParse::Malformed) {
-    refusal = target + " is not an address of the form rfc2217://host:port or tcp://host:port";
+  const PortNameCheck check = checkPortName(name.c_str());
+  std::string refusal;
+  if (check.refusal.cause == OpenFailureCause::NameTooLong) {
+    const char* variable = check.refusal.nameVariable;
+    refusal = (variable[0] == '\0' ? std::string("the port name") : "$" + std::string(variable)) +
+              " is " + std::to_string(check.refusal.nameLength) +
+              " bytes long; a port name has at most " + std::to_string(PortNameCapacity - 1) +
+              " bytes";
+  } else if (check.refusal.cause != OpenFailureCause::None) {
+    refusal = std::string(check.given) +
+              " is not an address of the form rfc2217://host:port or tcp://host:port";
   }
   if (refusal.empty() && !everyComNameIsAPort() && isComName(name.c_str(), ComLetters::AnyCase) &&
       comPortNumber(name.c_str()) == 0) {

@@ -8,11 +8,12 @@
 
 #include <cstring>
 
+#include "port/LocalTransport.h"
 #include "port/SerialPort.h"
 #include "port/SerialPortBackend.h"
 
 // The memory port's side of a SerialPort: only the read time-out, which the reads never wait.
-struct SerialPort::Backend {
+struct LocalBackend {
   int32_t readTimeoutMs = ReadTimeoutMs;
 };
 
@@ -116,33 +117,33 @@ size_t readAttempts() {
 }
 
 int32_t readTimeoutMs(const SerialPort& serial) {
-  return serial.backend().readTimeoutMs;
+  return serial.local().backend().readTimeoutMs;
 }
 
 }  // namespace memory_port
 
-SerialPort::Backend* newLocalBackend() {
-  return new SerialPort::Backend;
+LocalBackend* newLocalBackend() {
+  return new LocalBackend;
 }
 
-void SerialPort::BackendDeleter::operator()(Backend* backend) const {
+void LocalBackendDeleter::operator()(LocalBackend* backend) const {
   delete backend;
 }
 
-int32_t openLocalPort(SerialPort& serial, const char* /*portName*/) {
+int32_t openLocalPort(LocalBackend& backend, const char* /*portName*/, OpenFailure& /*failure*/) {
   writeLineSettings();
-  serial.backend().readTimeoutMs = ReadTimeoutMs;
+  backend.readTimeoutMs = ReadTimeoutMs;
   writeReadTimeout();
   return 0;
 }
 
-void closeLocalPort(SerialPort& /*serial*/) {}
+void closeLocalPort(LocalBackend& /*backend*/) {}
 
-int32_t flushLocalInput(SerialPort& serial) {
-  return drainWithOwnTimeout(serial, serial.backend().readTimeoutMs);
+int32_t flushLocalInput(LocalBackend& backend, PortDrain& drain) {
+  return drainWithOwnTimeout(drain, backend.readTimeoutMs);
 }
 
-bool writeLocalPort(SerialPort& /*serial*/, const uint8_t* data, uint32_t length) {
+bool writeLocalPort(LocalBackend& /*backend*/, const uint8_t* data, uint32_t length) {
   recordWrite(data, length);
   // The controller answers once the command is out.
   enqueue(port.answer, port.answerLength);
@@ -151,7 +152,7 @@ bool writeLocalPort(SerialPort& /*serial*/, const uint8_t* data, uint32_t length
   return true;
 }
 
-ReadOutcome readLocalByte(SerialPort& /*serial*/, int32_t /*waitMs*/, uint8_t& byte) {
+ReadOutcome readLocalByte(LocalBackend& /*backend*/, int32_t /*waitMs*/, uint8_t& byte) {
   ++port.readAttempts;
   if (port.head == port.tail) {
     if (port.babbleWhenEmpty) {

@@ -2,15 +2,14 @@
 #include "image/EepromImage.h"
 
 #include "image/ImageLock.h"
+#include "port/NetworkTransport.h"
 
 EepromImage eepromImage;
 std::mutex imageLock;
 
 EepromImage::EepromImage() {
   for (uint8_t& flag : changed) flag = 0;
-  announce = [](SerialPort& port, const char* text) {
-    static_cast<EepromImage&>(port).showStatus(text);
-  };
+  remote().announce = [this](const char* text) { showStatus(text); };
 }
 
 void EepromImage::setStatusTarget(WindowSeam* window, int32_t controlId) {

@@ -98,6 +98,8 @@ namespace {
 CommandResult plainCommand(ControllerLink& link, const char* command) {
   char buffer[CommandReplySize] = {};
   std::strcpy(buffer, command);
+  // Each of these changes the board's state: its OK is worth the wait of a slow server.
+  link.expectLateReply();
   link.sendLine(buffer);
   int32_t received = link.receiveLine(buffer, CommandReplySize);
   return judgePlainReply(received, buffer);

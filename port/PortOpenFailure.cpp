@@ -29,7 +29,7 @@ const char* networkCause(NetworkFailure failure) {
     case NetworkFailure::LineNotSet:
       return "the server did not set 4800 8N1";
     case NetworkFailure::Closed:
-      return "connection closed by the server";
+      return "the server closed the connection: is the port in use by another client?";
     case NetworkFailure::RawPort:
       return "no RFC 2217 answer: is it a raw port? use tcp://";
     case NetworkFailure::Cancelled:

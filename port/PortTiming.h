@@ -25,6 +25,17 @@ inline constexpr int32_t FlushTimeLimitMs = 250;
 inline constexpr int32_t FlushByteLimit = 4096;
 inline constexpr int32_t WriteSlackMs = 250;
 
+// A network port: the whole of its open (connect, and for RFC 2217 the line's settings, retries
+// of a busy server included), and the longest wait for a reply's first byte, which the link's
+// round trips or a command that changes the board's state may ask for.
+inline constexpr int32_t NetworkOpenTimeLimitMs = 5000;
+inline constexpr int32_t NetworkReplyWaitCeilingMs = 4000;
+// A server that refuses a client or closes it before its first reply (ser2net's "Port already
+// in use" while it still holds the last client) is tried again for this long after the first
+// try, each try NetworkRetryPauseMs after the last.
+inline constexpr int32_t NetworkRetryWindowMs = 2000;
+inline constexpr int32_t NetworkRetryPauseMs = 100;
+
 // Milliseconds that count bytes take at 4800 baud, 10 bits each, rounded up.
 constexpr int32_t wireTimeMs(uint32_t count) {
   return static_cast<int32_t>((count * 10u * 1000u + 4799u) / 4800u);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "diagnostics/Diagnostics.h"
 #include "port/LocalTransport.h"
@@ -13,6 +14,44 @@
 namespace {
 
 constexpr const char* HyphenLine = "--------------------------------------\n";
+
+// Each kind of port a name can stand for and what makes its transport: a new kind is one row.
+struct TransportKind {
+  PortKind kind;
+  std::unique_ptr<PortTransport> (*make)();
+};
+template <typename Transport>
+std::unique_ptr<PortTransport> make() {
+  return std::make_unique<Transport>();
+}
+constexpr TransportKind TransportKinds[] = {
+    {PortKind::Device, make<LocalTransport>},
+    {PortKind::Network, make<NetworkTransport>},
+};
+static_assert(std::size(TransportKinds) == PortKindCount, "every kind of port has a transport");
+
+// Reads and drops what is waiting until a read times out, for at most FlushTimeLimitMs and
+// FlushByteLimit bytes; the transport has set its short read time-out. Leaves timedOut true.
+class Drain final : public PortDrain {
+ public:
+  explicit Drain(SerialPort& port) : port(port) {}
+  void drain() override;
+
+ private:
+  SerialPort& port;
+};
+
+void Drain::drain() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FlushTimeLimitMs);
+  // A device that sends without pause would keep an unbounded flush going forever; past the
+  // bound the rest is left to the reply line, which then fails on its own bound.
+  for (int32_t dropped = 0; dropped < FlushByteLimit; ++dropped) {
+    port.readByte();
+    if (port.hasTimedOut() || Clock::now() >= deadline) break;
+  }
+  port.timedOut = true;
+}
 
 // Retries failed reads a bounded number of times: a removed adapter fails every read, and the
 // caller must still get an answer, which then looks like a time-out.
@@ -35,40 +74,43 @@ bool readWithRetries(SerialPort& port, PortTransport* transport, int32_t waitMs,
 
 }  // namespace
 
-SerialPort::SerialPort()
-    : local(newLocalBackend()),
-      localTransport(std::make_unique<LocalTransport>(*this)),
-      networkTransport(std::make_unique<NetworkTransport>(*this)) {}
+SerialPort::SerialPort() {
+  for (const TransportKind& kind : TransportKinds) {
+    transports[static_cast<size_t>(kind.kind)] = kind.make();
+  }
+}
 
 SerialPort::~SerialPort() {
   if (isOpen) close();
 }
 
-NetworkPort& SerialPort::network() {
-  return networkTransport->network;
+LocalTransport& SerialPort::local() {
+  return static_cast<LocalTransport&>(*transports[static_cast<size_t>(PortKind::Device)]);
+}
+
+const LocalTransport& SerialPort::local() const {
+  return static_cast<const LocalTransport&>(*transports[static_cast<size_t>(PortKind::Device)]);
+}
+
+NetworkTransport& SerialPort::remote() {
+  return static_cast<NetworkTransport&>(*transports[static_cast<size_t>(PortKind::Network)]);
 }
 
 int32_t SerialPort::open(const char* portName) {
   if (isOpen) return 0;
   openFailure = OpenFailure{};
-  const ResolvedPort resolved = resolvePort(portName, deviceTreeRoot);
+  const ResolvedPort resolved = resolvePort(portName, local().deviceTreeRoot);
   std::memcpy(devicePath, resolved.device, sizeof devicePath);
-  switch (resolved.kind) {
-    case PortKind::Device:
-      transport = localTransport.get();
-      break;
-    case PortKind::Network:
-      transport = networkTransport.get();
-      break;
-    case PortKind::Refused:
-      // Nothing reached the system; a malformed address writes its code as a failed connect.
-      openFailure = resolved.refusal;
-      if (openFailure.network != NetworkFailure::None) {
-        writeErrorCode(static_cast<uint32_t>(openFailure.network));
-      }
-      return 1;
+  if (resolved.kind == PortKind::Refused) {
+    // Nothing reached the system; a malformed address writes its code as a failed connect.
+    openFailure = resolved.refusal;
+    if (openFailure.network != NetworkFailure::None) {
+      writeErrorCode(static_cast<uint32_t>(openFailure.network));
+    }
+    return 1;
   }
-  const int32_t result = transport->open(resolved);
+  transport = transports[static_cast<size_t>(resolved.kind)].get();
+  const int32_t result = transport->open(resolved, openFailure);
   isOpen = result == 0;
   return result;
 }
@@ -84,12 +126,29 @@ int32_t SerialPort::flushInput() {
     writeDiagnostic("Error during GetCommTimeouts\n");
     return 4;
   }
-  return transport->flushInput();
+  Drain drain(*this);
+  return transport->flushInput(drain);
 }
 
 void SerialPort::write(const uint8_t* data, uint32_t length) {
   const bool written = isOpen && transport->write(data, length);
   writeDiagnostic(written ? "Message sent\n" : "Error during Write-Operation\n");
+}
+
+void SerialPort::expectLateReply() {
+  if (isOpen) transport->expectLateReply();
+}
+
+bool SerialPort::openFailedLate() {
+  return isOpen && transport->openFailedLate(openFailure);
+}
+
+void SerialPort::cancel() {
+  for (const std::unique_ptr<PortTransport>& each : transports) each->cancel();
+}
+
+void SerialPort::allowOpens() {
+  for (const std::unique_ptr<PortTransport>& each : transports) each->allowOpens();
 }
 
 uint8_t SerialPort::readByte() {
@@ -102,22 +161,10 @@ bool SerialPort::readByteWithin(int32_t waitMs, uint8_t& byte) {
   return readWithRetries(*this, transport, waitMs, byte);
 }
 
-void drainInput(SerialPort& port) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FlushTimeLimitMs);
-  // A device that sends without pause would keep an unbounded flush going forever; past the
-  // bound the rest is left to the reply line, which then fails on its own bound.
-  for (int32_t dropped = 0; dropped < FlushByteLimit; ++dropped) {
-    port.readByte();
-    if (port.hasTimedOut() || Clock::now() >= deadline) break;
-  }
-  port.timedOut = true;
-}
-
-int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs) {
+int32_t drainWithOwnTimeout(PortDrain& drain, int32_t& readTimeoutMs) {
   const int32_t kept = readTimeoutMs;
   readTimeoutMs = FlushTimeoutMs;
-  drainInput(port);
+  drain.drain();
   readTimeoutMs = kept;
   return 1;
 }

@@ -8,16 +8,15 @@
 #include "port/PortOpenFailure.h"
 #include "port/PortTiming.h"
 
-class NetworkPort;
 class PortTransport;
 class LocalTransport;
 class NetworkTransport;
 
 // Owns the COM port: 4800 baud 8N1, single-byte reads with a time-out, writes, input flush.
-// Holds all the state of the device link; the classes above it add none. Each open resolves the
-// port name once and opens what it stands for through one of two transports: the local device
-// (one backend file per operating system, each with its own state behind Backend) or, for a
-// name (or the $QUORVANE_COMn it stands for) such as "rfc2217://host:port", the network port.
+// Keeps the link's state that every kind of port shares (the flags, the device tried, why it
+// failed); each open resolves the port name once and delegates to the transport of its kind,
+// which keeps its own: the local device (one backend file per operating system), or for a name
+// (or the $QUORVANE_COMn it stands for) such as "rfc2217://host:port", the network port.
 class SerialPort {
  public:
   static constexpr size_t DevicePathCapacity = PortNameCapacity;
@@ -39,6 +38,16 @@ class SerialPort {
   // Drops every byte waiting; 4 or 5 when the time-outs cannot be read or set, else nonzero.
   int32_t flushInput();
   void write(const uint8_t* data, uint32_t length);
+  // The reply to the next command may come late: it changes the board's state. A network port
+  // then waits up to its ceiling; a serial port keeps its read time-out.
+  void expectLateReply();
+  // After a first reply that was no answer of the board's: true, with openFailure filled, when
+  // the open failed after all (a server that says it is busy and closes).
+  bool openFailedLate();
+  // Makes an open under way, and every later one, give up at once: the program quits. Safe from
+  // any thread; allowOpens lifts it for the next run of jobs.
+  void cancel();
+  void allowOpens();
 
   bool timedOut = false;
   bool isOpen = false;
@@ -48,27 +57,16 @@ class SerialPort {
   // none), and why it failed; openFailure.cause is None when it succeeded.
   char devicePath[DevicePathCapacity] = {};
   OpenFailure openFailure;
-  // The tree in which "COM1" to "COM4" look for their devices and a failed open for its causes;
-  // tests put a fake one here.
-  const char* deviceTreeRoot = "/";
-  // Hears what a network open tells the user while it runs ("Connecting to HOST:PORT ...", the
-  // plain-text warning); the window shows it on the StatusLine. None: told nobody.
-  void (*announce)(SerialPort& port, const char* text) = nullptr;
 
-  // The system's side of the port (its handle, and what the system does not keep for us),
-  // defined by each backend in its own file; tests of a backend reach it through its header.
-  struct Backend;
-  Backend& backend() { return *local; }
-  const Backend& backend() const { return *local; }
-  NetworkPort& network();
+  // The transports of the kinds with state of their own to set: the local device's tree and
+  // backend, the network port's announcer and bounds.
+  LocalTransport& local();
+  const LocalTransport& local() const;
+  NetworkTransport& remote();
 
  private:
-  struct BackendDeleter {
-    void operator()(Backend* backend) const;
-  };
-  std::unique_ptr<Backend, BackendDeleter> local;
-  std::unique_ptr<LocalTransport> localTransport;
-  std::unique_ptr<NetworkTransport> networkTransport;
+  // One transport per kind of port, made from the table of kinds; indexed by PortKind.
+  std::unique_ptr<PortTransport> transports[PortKindCount];
   // The transport open (or the last one tried); nullptr before the first open.
   PortTransport* transport = nullptr;
 };

@@ -3,35 +3,39 @@
 
 #include <cstdint>
 
+#include "port/PortOpenFailure.h"
 #include "port/PortTiming.h"
-#include "port/SerialPort.h"
+#include "port/PortTransport.h"
 
-// What each operating system's backend gives the local transport of SerialPort: the device.
-// The common part writes the diagnostics that every backend shares.
+// What each operating system's backend gives the local transport: the device. The common part
+// writes the diagnostics that every backend shares.
 
-// A new backend state for the port, nothing open yet.
-SerialPort::Backend* newLocalBackend();
+// The system's side of a local port (its handle, and what the system does not keep for us),
+// defined by each backend in its own file; tests of a backend reach it through its header.
+struct LocalBackend;
+struct LocalBackendDeleter {
+  void operator()(LocalBackend* backend) const;
+};
+// A new backend state, nothing open yet.
+LocalBackend* newLocalBackend();
 
-// Opens devicePath, on a port known to be closed: 0, or the step that failed, with the port's
-// openFailure explained from the system's error and its code written.
-int32_t openLocalPort(SerialPort& port, const char* devicePath);
-// As SerialPort::close and flushInput, on a port known to be open.
-void closeLocalPort(SerialPort& port);
-int32_t flushLocalInput(SerialPort& port);
+// Opens devicePath, on a port known to be closed: 0, or the step that failed, with failure
+// explained from the system's error and its code written.
+int32_t openLocalPort(LocalBackend& backend, const char* devicePath, OpenFailure& failure);
+// As SerialPort::close and flushInput, on a port known to be open; the flush drains through
+// drain while the short read time-out holds.
+void closeLocalPort(LocalBackend& backend);
+int32_t flushLocalInput(LocalBackend& backend, PortDrain& drain);
 // All bytes written; false when the system refused or gave up.
-bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length);
+bool writeLocalPort(LocalBackend& backend, const uint8_t* data, uint32_t length);
 // One attempt to read one byte from the open port, waiting waitMs (PortReadTimeout: the port's
 // read time-out).
-ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte);
-
-// Reads and drops what is waiting until a read times out, for at most FlushTimeLimitMs and
-// FlushByteLimit bytes; the caller has set the short read time-out. Leaves timedOut true.
-void drainInput(SerialPort& port);
+ReadOutcome readLocalByte(LocalBackend& backend, int32_t waitMs, uint8_t& byte);
 
 // flushInput of a port that keeps its read time-out itself (in readTimeoutMs): drains with the
 // short time-out, then puts the kept one back. It has no step that can fail, so it gives the
 // nonzero success value of a flush: 1.
-int32_t drainWithOwnTimeout(SerialPort& port, int32_t& readTimeoutMs);
+int32_t drainWithOwnTimeout(PortDrain& drain, int32_t& readTimeoutMs);
 
 // The diagnostics every backend writes, byte for byte the same on every system.
 void writeDiagnostic(const char* text);

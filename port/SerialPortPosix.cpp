@@ -19,7 +19,6 @@
 
 #include "port/LowLatency.h"
 #include "port/PortOpenFailure.h"
-#include "port/SerialPort.h"
 #include "port/SerialPortBackend.h"
 
 namespace {
@@ -65,9 +64,9 @@ void makeRaw4800(termios& settings) {
 }
 
 // Explains errno for the StatusLine and writes it as the diagnostic.
-int32_t failOpen(SerialPort& port, const char* devicePath, int fd, int32_t result) {
+int32_t failOpen(OpenFailure& failure, const char* devicePath, int fd, int32_t result) {
   const int error = errno;
-  port.openFailure = explainLocalOpenFailure(static_cast<unsigned long>(error), devicePath);
+  failure = explainLocalOpenFailure(static_cast<unsigned long>(error), devicePath);
   writeErrorCode(static_cast<unsigned long>(error));
   if (fd >= 0) releaseDevice(fd);
   return result;
@@ -79,23 +78,22 @@ bool hungUp(short events) {
 
 }  // namespace
 
-SerialPort::Backend* newLocalBackend() {
-  return new SerialPort::Backend;
+LocalBackend* newLocalBackend() {
+  return new LocalBackend;
 }
 
-void SerialPort::BackendDeleter::operator()(Backend* backend) const {
+void LocalBackendDeleter::operator()(LocalBackend* backend) const {
   delete backend;
 }
 
-int32_t openLocalPort(SerialPort& port, const char* devicePath) {
-  SerialPort::Backend& backend = port.backend();
+int32_t openLocalPort(LocalBackend& backend, const char* devicePath, OpenFailure& failure) {
   // "" when no device stands for the name: the open then fails with ENOENT.
   int fd = openExclusive(devicePath);
-  if (fd < 0) return failOpen(port, devicePath, fd, 1);
+  if (fd < 0) return failOpen(failure, devicePath, fd, 1);
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return failOpen(port, devicePath, fd, 2);
+  if (tcgetattr(fd, &settings) != 0) return failOpen(failure, devicePath, fd, 2);
   makeRaw4800(settings);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(port, devicePath, fd, 3);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) return failOpen(failure, devicePath, fd, 3);
   lowLatencyRequest(fd);
   writeLineSettings();
   // The read time-out is ours to keep (poll waits for it), so setting it cannot fail here.
@@ -105,13 +103,13 @@ int32_t openLocalPort(SerialPort& port, const char* devicePath) {
   return 0;
 }
 
-void closeLocalPort(SerialPort& port) {
-  releaseDevice(port.backend().portHandle);
-  port.backend().portHandle = -1;
+void closeLocalPort(LocalBackend& backend) {
+  releaseDevice(backend.portHandle);
+  backend.portHandle = -1;
 }
 
-int32_t flushLocalInput(SerialPort& port) {
-  return drainWithOwnTimeout(port, port.backend().readTimeoutMs);
+int32_t flushLocalInput(LocalBackend& backend, PortDrain& drain) {
+  return drainWithOwnTimeout(drain, backend.readTimeoutMs);
 }
 
 namespace {
@@ -139,17 +137,17 @@ bool writeAll(int fd, const uint8_t* data, uint32_t length) {
 
 }  // namespace
 
-bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length) {
-  return writeAll(port.backend().portHandle, data, length);
+bool writeLocalPort(LocalBackend& backend, const uint8_t* data, uint32_t length) {
+  return writeAll(backend.portHandle, data, length);
 }
 
 int (*readPoll)(pollfd* fds, nfds_t count, int timeoutMs) = ::poll;
 bool (*lowLatencyRequest)(int fd) = requestLowLatency;
 
-ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
-  const int fd = port.backend().portHandle;
+ReadOutcome readLocalByte(LocalBackend& backend, int32_t waitMs, uint8_t& byte) {
+  const int fd = backend.portHandle;
   using Clock = std::chrono::steady_clock;
-  int32_t timeoutMs = waitMs == PortReadTimeout ? port.backend().readTimeoutMs : waitMs;
+  int32_t timeoutMs = waitMs == PortReadTimeout ? backend.readTimeoutMs : waitMs;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     pollfd watched{fd, POLLIN, 0};

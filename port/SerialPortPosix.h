@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-#include "port/SerialPort.h"
 #include "port/SerialPortBackend.h"
 
-// The POSIX side of a SerialPort: the descriptor, and the read time-out that poll(2) waits for.
-struct SerialPort::Backend {
+// The POSIX side of a local port: the descriptor, and the read time-out that poll(2) waits for.
+struct LocalBackend {
   int portHandle = -1;
   int32_t readTimeoutMs = ReadTimeoutMs;
 };

@@ -7,33 +7,28 @@
 #include <cstring>
 
 #include "port/PortOpenFailure.h"
-#include "port/SerialPort.h"
 #include "port/SerialPortBackend.h"
 
-// The Windows side of a SerialPort: the handle; the driver keeps the time-outs.
-struct SerialPort::Backend {
+// The Windows side of a local port: the handle; the driver keeps the time-outs.
+struct LocalBackend {
   HANDLE portHandle = nullptr;
 };
 
 namespace {
 
-HANDLE handleOf(const SerialPort& port) {
-  return port.backend().portHandle;
-}
-
 // Explains the system's error for the StatusLine before the diagnostic is written (writing it
 // may change the error), writes diagnostic or else the error code, and closes the port.
-int32_t failOpen(SerialPort& port, const char* devicePath, int32_t result,
-                 const char* diagnostic = nullptr) {
+int32_t failOpen(LocalBackend& backend, OpenFailure& failure, const char* devicePath,
+                 int32_t result, const char* diagnostic = nullptr) {
   const DWORD error = GetLastError();
-  port.openFailure = explainLocalOpenFailure(error, devicePath);
+  failure = explainLocalOpenFailure(error, devicePath);
   if (diagnostic != nullptr) {
     writeDiagnostic(diagnostic);
   } else {
     writeErrorCode(error);
   }
-  CloseHandle(handleOf(port));
-  port.backend().portHandle = nullptr;
+  CloseHandle(backend.portHandle);
+  backend.portHandle = nullptr;
   return result;
 }
 
@@ -54,57 +49,57 @@ TimeoutsChange withTimeouts(HANDLE handle, Adjust adjust, Body body) {
 
 }  // namespace
 
-SerialPort::Backend* newLocalBackend() {
-  return new SerialPort::Backend;
+LocalBackend* newLocalBackend() {
+  return new LocalBackend;
 }
 
-void SerialPort::BackendDeleter::operator()(Backend* backend) const {
+void LocalBackendDeleter::operator()(LocalBackend* backend) const {
   delete backend;
 }
 
-int32_t openLocalPort(SerialPort& port, const char* devicePath) {
+int32_t openLocalPort(LocalBackend& backend, const char* devicePath, OpenFailure& failure) {
   HANDLE handle =
       CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    port.openFailure = explainLocalOpenFailure(error, devicePath);
+    failure = explainLocalOpenFailure(error, devicePath);
     writeErrorCode(error);
     return 1;
   }
-  port.backend().portHandle = handle;
+  backend.portHandle = handle;
 
   DCB control{};
   control.DCBlength = sizeof(control);
-  if (!GetCommState(handle, &control)) return failOpen(port, devicePath, 2);
+  if (!GetCommState(handle, &control)) return failOpen(backend, failure, devicePath, 2);
   control.BaudRate = CBR_4800;
   control.ByteSize = 8;
   control.Parity = NOPARITY;
   control.StopBits = ONESTOPBIT;
-  if (!SetCommState(handle, &control)) return failOpen(port, devicePath, 3);
+  if (!SetCommState(handle, &control)) return failOpen(backend, failure, devicePath, 3);
   writeLineSettings();
 
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle, &timeouts)) {
-    return failOpen(port, devicePath, 4, "Error during GetCommTimeouts\n");
+    return failOpen(backend, failure, devicePath, 4, "Error during GetCommTimeouts\n");
   }
   timeouts.ReadTotalTimeoutConstant = ReadTimeoutMs;
   if (!SetCommTimeouts(handle, &timeouts)) {
-    return failOpen(port, devicePath, 5, "Error during SetCommTimeouts\n");
+    return failOpen(backend, failure, devicePath, 5, "Error during SetCommTimeouts\n");
   }
   writeReadTimeout();
   return 0;
 }
 
-void closeLocalPort(SerialPort& port) {
-  CloseHandle(handleOf(port));
-  port.backend().portHandle = nullptr;
+void closeLocalPort(LocalBackend& backend) {
+  CloseHandle(backend.portHandle);
+  backend.portHandle = nullptr;
 }
 
-int32_t flushLocalInput(SerialPort& port) {
+int32_t flushLocalInput(LocalBackend& backend, PortDrain& drain) {
   const auto brief = [](COMMTIMEOUTS& timeouts) {
     timeouts.ReadTotalTimeoutConstant = FlushTimeoutMs;
   };
-  switch (withTimeouts(handleOf(port), brief, [&port] { drainInput(port); })) {
+  switch (withTimeouts(backend.portHandle, brief, [&drain] { drain.drain(); })) {
     case TimeoutsChange::Done:
       return 1;  // the nonzero result of the restoring SetCommTimeouts
     case TimeoutsChange::CannotRead:
@@ -118,8 +113,8 @@ int32_t flushLocalInput(SerialPort& port) {
   return 5;
 }
 
-bool writeLocalPort(SerialPort& port, const uint8_t* data, uint32_t length) {
-  HANDLE handle = handleOf(port);
+bool writeLocalPort(LocalBackend& backend, const uint8_t* data, uint32_t length) {
+  HANDLE handle = backend.portHandle;
   bool sent = false;
   // A write cut short by its time-out still succeeds; only all bytes count as sent.
   const auto send = [&] {
@@ -148,8 +143,8 @@ ReadOutcome readOnce(HANDLE handle, uint8_t& byte) {
 
 }  // namespace
 
-ReadOutcome readLocalByte(SerialPort& port, int32_t waitMs, uint8_t& byte) {
-  HANDLE handle = handleOf(port);
+ReadOutcome readLocalByte(LocalBackend& backend, int32_t waitMs, uint8_t& byte) {
+  HANDLE handle = backend.portHandle;
   if (waitMs == PortReadTimeout) return readOnce(handle, byte);
   // A wait of its own: the driver holds the time-out, so set it for this one read.
   ReadOutcome outcome = ReadOutcome::Failed;

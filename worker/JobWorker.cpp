@@ -4,7 +4,6 @@
 #include <system_error>
 #include <vector>
 
-#include "port/network/Socket.h"
 #include "worker/WaitBounds.h"  // the bound that stop() is promised within, checked here
 
 JobWorker::~JobWorker() {
@@ -15,7 +14,7 @@ void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
   if (thread.joinable()) return;
   window = &windowSeam;
   selectedPort = &port;
-  allowConnects();
+  eepromImage.allowOpens();
   try {
     thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
@@ -27,7 +26,7 @@ void JobWorker::start(WindowSeam& windowSeam, const SelectedPort& port) {
 
 void JobWorker::submit(JobCode code) {
   // A quit must not wait for a connect or a name lookup: they give up at once.
-  if (code == JobCode::Quit) abandonConnects();
+  if (code == JobCode::Quit) eepromImage.cancel();
   {
     std::lock_guard lock(mailbox);
     if (pendingJob != JobCode::Quit) pendingJob = code;

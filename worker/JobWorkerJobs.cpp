@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The jobs the worker runs: the three transfers and the seven plain commands. Each fills a
 // JobOutcome; endJob shows its words and tells the observers.
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "link/SupportedVersions.h"
+#include "port/PortTiming.h"
 #include "worker/JobWorker.h"
 #include "worker/OutcomeText.h"
 
@@ -75,15 +78,37 @@ void JobWorker::beforeByte(int32_t address, TransferDirection direction) {
     observer->transferProgress(runningCode, address, direction);
 }
 
+namespace {
+
+bool failOpen(JobOutcome& outcome) {
+  outcome.failure = JobFailure::PortOpen;
+  outcome.openFailure = eepromImage.openFailure;
+  std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
+  return false;
+}
+
+// Opens the port and asks the version: false when the open failed. A server that answered for
+// the board that it is busy, and closed, failed the open: it is tried again for a while.
+bool openAndQuery(JobOutcome& outcome, VersionResult& result) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point retryEnd = Clock::now() + std::chrono::milliseconds(NetworkRetryWindowMs);
+  for (;;) {
+    if (eepromImage.open(outcome.portName) != 0) return failOpen(outcome);
+    result = eepromImage.queryVersion(outcome.versionReply);
+    if (result == VersionResult::VersionReply || !eepromImage.openFailedLate()) return true;
+    eepromImage.close();
+    if (Clock::now() >= retryEnd) return failOpen(outcome);
+    std::this_thread::sleep_for(std::chrono::milliseconds(NetworkRetryPauseMs));
+  }
+}
+
+}  // namespace
+
 bool openAndCheckVersion(JobOutcome& outcome, WindowSeam& window, JobKind kind) {
   const bool transfer = kind == JobKind::Transfer;
-  if (eepromImage.open(outcome.portName) != 0) {
-    outcome.failure = JobFailure::PortOpen;
-    outcome.openFailure = eepromImage.openFailure;
-    std::memcpy(outcome.devicePath, eepromImage.devicePath, sizeof outcome.devicePath);
-    return false;
-  }
-  if (eepromImage.queryVersion(outcome.versionReply) != VersionResult::VersionReply) {
+  VersionResult result = VersionResult::NoReply;
+  if (!openAndQuery(outcome, result)) return false;
+  if (result != VersionResult::VersionReply) {
     outcome.failure = JobFailure::NoVersionReply;
     if (transfer) eepromImage.close();
     return false;

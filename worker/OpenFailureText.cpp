@@ -64,9 +64,13 @@ void describeCause(const char* devicePath, const OpenFailure& failure,
       }
       return;
     case OpenFailureCause::None:
-    case OpenFailureCause::Other:
-      std::snprintf(cause, sizeof cause, "%s!", failure.systemText);
+    case OpenFailureCause::Other: {
+      // A cause that asks the user a question ends in its own question mark.
+      const size_t length = std::strlen(failure.systemText);
+      const bool asks = length > 0 && failure.systemText[length - 1] == '?';
+      std::snprintf(cause, sizeof cause, "%s%s", failure.systemText, asks ? "" : "!");
       return;
+    }
   }
 }
 

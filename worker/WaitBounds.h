@@ -5,9 +5,7 @@
 
 #include "image/ParameterBlock.h"
 #include "link/LineChannel.h"
-#include "port/SerialPort.h"
-#include "port/SerialPortBackend.h"
-#include "port/network/NetworkPort.h"
+#include "port/PortTiming.h"
 
 // How long the quit's wait for the worker can take: every wait of a job is bounded, so the job
 // under way ends within the sum of its exchanges' bounds.
@@ -33,11 +31,17 @@ inline constexpr int32_t QuitWaitBoundSeconds = 165;
 static_assert(QuitWaitBoundSeconds * 1000 >= JobExchangeLimit * ExchangeBoundMs,
               "a job's exchanges may take longer than the quit's wait is promised");
 
-// On a network port the reply's first byte may wait up to the link's ceiling instead of the read
-// time-out; the rest of an exchange is bounded as on a serial port.
+// On a network port the reply's first byte (line ends skipped before it in the same wait) may
+// wait up to the link's ceiling instead of the read time-out; the rest of an exchange is bounded
+// as on a serial port. The open, with its retries of a busy server, keeps within its own limit.
 inline constexpr int32_t NetworkExchangeBoundMs =
-    ExchangeBoundMs - ReadTimeoutMs + NetworkPort::ReplyWaitCeilingMs;
-inline constexpr int32_t NetworkQuitWaitBoundSeconds = 350;
-static_assert(
-    NetworkQuitWaitBoundSeconds * 1000 >= JobExchangeLimit * NetworkExchangeBoundMs,
-    "a job's exchanges over the network may take longer than the quit's wait is promised");
+    ExchangeBoundMs - ReadTimeoutMs + NetworkReplyWaitCeilingMs;
+inline constexpr int32_t NetworkQuitWaitBoundSeconds = 355;
+// A server that turns the job away after the open is tried again within the retry window, the
+// last try an open of its own.
+inline constexpr int32_t NetworkOpenBoundMs =
+    NetworkRetryWindowMs + NetworkRetryPauseMs + NetworkOpenTimeLimitMs;
+static_assert(NetworkQuitWaitBoundSeconds * 1000 >=
+                  NetworkOpenBoundMs + JobExchangeLimit * NetworkExchangeBoundMs,
+              "a job's open and exchanges over the network may take longer than the quit's wait "
+              "is promised");

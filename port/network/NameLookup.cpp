@@ -47,8 +47,8 @@ addrinfo streamHints() {
 }
 
 // Why the wait ended before the resolver did, in error.
-void keepUnfinished(SocketError& error) {
-  if (connectsAbandoned()) {
+void keepUnfinished(const CancelFlag& cancelled, SocketError& error) {
+  if (cancelled.load()) {
     error.failure = SocketFailure::Cancelled;
     std::snprintf(error.text, sizeof error.text, "%s", "cancelled");
   } else {
@@ -58,8 +58,8 @@ void keepUnfinished(SocketError& error) {
 }
 
 // The next wait: until deadline, but at most AbandonCheckMs; 0 once the wait is over.
-int32_t nextWaitMs(Clock::time_point deadline) {
-  if (connectsAbandoned()) return 0;
+int32_t nextWaitMs(Clock::time_point deadline, const CancelFlag& cancelled) {
+  if (cancelled.load()) return 0;
   return std::min<int32_t>(millisecondsUntil(deadline), AbandonCheckMs);
 }
 
@@ -90,7 +90,7 @@ void freeFinished() {
 }  // namespace
 
 addrinfo* lookUpName(const char* host, const char* port, Clock::time_point deadline,
-                     SocketError& error) {
+                     const CancelFlag& cancelled, SocketError& error) {
   freeFinished();
   auto* request = new Request;
   std::snprintf(request->host, sizeof request->host, "%s", host);
@@ -102,20 +102,20 @@ addrinfo* lookUpName(const char* host, const char* port, Clock::time_point deadl
   int code = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
   if (code == 0) {
     while ((code = gai_error(&request->block)) == EAI_INPROGRESS) {
-      const int32_t waitMs = nextWaitMs(deadline);
+      const int32_t waitMs = nextWaitMs(deadline, cancelled);
       if (waitMs == 0) break;
       const timespec wait{waitMs / 1000, (waitMs % 1000) * 1000000L};
       gai_suspend(list, 1, &wait);
     }
   }
   if (code == EAI_INPROGRESS && gai_cancel(&request->block) != EAI_CANCELED) {
-    keepUnfinished(error);
+    keepUnfinished(cancelled, error);
     std::lock_guard lock(leftLock);
     left.push_back(request);
     return nullptr;
   }
   if (code == EAI_INPROGRESS || code == EAI_CANCELED) {
-    keepUnfinished(error);
+    keepUnfinished(cancelled, error);
     delete request;
     return nullptr;
   }
@@ -146,7 +146,7 @@ struct Lookup {
 }  // namespace
 
 addrinfo* lookUpName(const char* host, const char* port, Clock::time_point deadline,
-                     SocketError& error) {
+                     const CancelFlag& cancelled, SocketError& error) {
   auto lookup = std::make_shared<Lookup>();
   lookup->host = host;
   lookup->port = port;
@@ -172,13 +172,13 @@ addrinfo* lookUpName(const char* host, const char* port, Clock::time_point deadl
   }
   std::unique_lock lock(lookup->lock);
   while (!lookup->done) {
-    const int32_t waitMs = nextWaitMs(deadline);
+    const int32_t waitMs = nextWaitMs(deadline, cancelled);
     if (waitMs == 0) break;
     lookup->finished.wait_for(lock, std::chrono::milliseconds(waitMs));
   }
   if (!lookup->done) {
     lookup->givenUp = true;
-    keepUnfinished(error);
+    keepUnfinished(cancelled, error);
     return nullptr;
   }
   if (lookup->code != 0) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -69,9 +70,39 @@ int optionSlot(uint8_t option) {
   return option == Binary ? 0 : option == SuppressGoAhead ? 1 : option == ComPort ? 2 : -1;
 }
 
+// The server may still hold its last client, or may be starting to listen again: worth trying
+// again for a while. Any other failure says something about the address or the link.
+bool busyServer(NetworkFailure failure) {
+  return failure == NetworkFailure::Refused || failure == NetworkFailure::Closed;
+}
+
 }  // namespace
 
-int32_t NetworkPort::open(const NetworkAddress& address) {
+int32_t NetworkPort::open(const NetworkAddress& given) {
+  address = given;
+  openBegun = Clock::now();
+  answeredReplies = 0;
+  lateReplyNext = lateReply = false;
+  readTimeoutMs = ReadTimeoutMs;
+  return connectWithRetries();
+}
+
+int32_t NetworkPort::connectWithRetries() {
+  const Clock::time_point deadline = openBegun + std::chrono::milliseconds(connectTimeoutMs);
+  const Clock::time_point retryEnd = openBegun + std::chrono::milliseconds(RetryWindowMs);
+  for (;;) {
+    if (attempt(deadline) == 0) return 0;
+    const Clock::time_point next = Clock::now() + std::chrono::milliseconds(RetryPauseMs);
+    if (!busyServer(failure) || next >= retryEnd || next >= deadline) return 1;
+    while (Clock::now() < next && !cancelled.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(
+          AbandonCheckMs, std::max<int32_t>(1, millisecondsUntil(next)))));  // a pause, quit-aware
+    }
+    if (cancelled.load()) return fail(NetworkFailure::Cancelled);
+  }
+}
+
+int32_t NetworkPort::attempt(Clock::time_point deadline) {
   telnet = address.scheme == NetworkScheme::Rfc2217;
   receivedHead = receivedTail = 0;
   queuedLength = 0;
@@ -85,9 +116,10 @@ int32_t NetworkPort::open(const NetworkAddress& address) {
   replies = LineReplies{};
   failure = NetworkFailure::None;
   systemText[0] = '\0';
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
   SocketError error;
-  const Connection connection = connectSocket(address.host, address.port, connectTimeoutMs, error);
+  const Connection connection =
+      connectSocket(address.host, address.port, std::max<int32_t>(1, millisecondsUntil(deadline)),
+                    cancelled, error);
   socket = connection.socket;
   if (socket == NoSocket) {
     std::snprintf(systemText, sizeof systemText, "%s", error.text);
@@ -95,7 +127,6 @@ int32_t NetworkPort::open(const NetworkAddress& address) {
     return 1;
   }
   remoteHost = !connection.loopback;
-  readTimeoutMs = ReadTimeoutMs;
   largestRoundTripMs = connection.roundTripMs;
   linkMeasured = telnet;  // the line settings' answers come from the far end
   return telnet ? setLine(deadline) : 0;
@@ -112,6 +143,13 @@ void NetworkPort::noteRoundTrip(Clock::time_point since) {
   largestRoundTripMs = std::max(
       largestRoundTripMs, static_cast<int32_t>(std::min<long long>(took, ReplyWaitCeilingMs)));
   linkMeasured = true;
+}
+
+int32_t NetworkPort::awaitedReplyWaitMs() const {
+  if (lateReply && readTimeoutMs >= ReadTimeoutMs) {
+    return std::max(readTimeoutMs, ReplyWaitCeilingMs);
+  }
+  return replyWaitMs();
 }
 
 int32_t NetworkPort::replyWaitMs() const {
@@ -223,7 +261,7 @@ NetworkPort::Fill NetworkPort::fill(int32_t waitMs) {
 
 NetworkPort::Fill NetworkPort::fillBefore(Clock::time_point deadline) {
   for (;;) {
-    if (connectsAbandoned()) return Fill::Cancelled;
+    if (cancelled.load()) return Fill::Cancelled;
     const int32_t left = millisecondsUntil(deadline);
     const Fill filled = fill(std::min(left, AbandonCheckMs));
     if (filled != Fill::TimedOut || left <= AbandonCheckMs) return filled;
@@ -356,15 +394,18 @@ void NetworkPort::onSubnegotiation() {
 ReadOutcome NetworkPort::readByte(int32_t waitMs, uint8_t& byte) {
   // The link's cost is waited for once a reply: its other bytes follow the first at wire speed.
   const int32_t wait = waitMs != PortReadTimeout ? waitMs
-                       : replyAwaited            ? replyWaitMs()
+                       : replyAwaited            ? awaitedReplyWaitMs()
                                                  : readTimeoutMs;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
   for (bool looked = false;; looked = true) {
     if (nextDataByte(byte)) {
-      if (replyAwaited) {
-        replyAwaited = false;
-        noteRoundTrip(lastWrite);
-      }
+      if (!replyAwaited) return ReadOutcome::Byte;
+      // A line end late behind the last reply's CR, split off on the way: not this reply.
+      if (byte == '\r' || byte == '\n') continue;
+      replyAwaited = false;
+      ++answeredReplies;
+      // A late reply's wait is the board's work, not the link's.
+      if (!lateReply) noteRoundTrip(lastWrite);
       return ReadOutcome::Byte;
     }
     const int32_t left = millisecondsUntil(deadline);
@@ -411,7 +452,23 @@ void NetworkPort::sendOption(uint8_t verb, uint8_t option) {
   sendQueued(Clock::now());
 }
 
-bool NetworkPort::write(const uint8_t* data, uint32_t length) {
+bool NetworkPort::closedAfterFirstReply() {
+  if (socket == NoSocket) return failure == NetworkFailure::Closed;
+  if (answeredReplies > 1) return false;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ClosedLookMs);
+  for (;;) {
+    receivedHead = receivedTail;  // the rest of that line, and whatever follows it
+    const Fill filled = fill(millisecondsUntil(end));
+    if (filled == Fill::Lost) {
+      close();
+      failure = NetworkFailure::Closed;
+      return true;
+    }
+    if (filled != Fill::Filled) return false;
+  }
+}
+
+bool NetworkPort::sendData(const uint8_t* data, uint32_t length) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(wireTimeMs(length) + WriteSlackMs);
   // Telnet doubles each 255 of the data; a chunk holds the escaped bytes of half its size.
@@ -425,6 +482,13 @@ bool NetworkPort::write(const uint8_t* data, uint32_t length) {
       used = 0;
     }
   }
+  return true;
+}
+
+bool NetworkPort::write(const uint8_t* data, uint32_t length) {
+  lateReply = lateReplyNext;
+  lateReplyNext = false;
+  if (!sendData(data, length)) return false;
   lastWrite = Clock::now();
   replyAwaited = true;
   return true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,24 +31,46 @@ enum class NetworkFailure : uint32_t {
 // The same one code on every system, over the Socket calls.
 class NetworkPort {
  public:
-  static constexpr int32_t ConnectTimeoutMs = 5000;
+  static constexpr int32_t ConnectTimeoutMs = NetworkOpenTimeLimitMs;
   // A reply's first byte is waited for the serial port's 500 ms plus RoundTripFactor times the
   // longest round trip the link has shown (the connect, the answers to the line settings, each
   // command and its reply), at most ReplyWaitCeilingMs.
   static constexpr int32_t RoundTripFactor = 3;
-  static constexpr int32_t ReplyWaitCeilingMs = 4000;
+  static constexpr int32_t ReplyWaitCeilingMs = NetworkReplyWaitCeilingMs;
   // How long an RFC 2217 open waits for the server's own negotiation before it offers its
   // options, and for an answer to them, each plus RoundTripFactor connect round trips.
   static constexpr int32_t GreetingWaitMs = 250;
   static constexpr int32_t AnswerWaitMs = 1000;
+  // A busy server is tried again for RetryWindowMs after the open began, all within
+  // connectTimeoutMs.
+  static constexpr int32_t RetryWindowMs = NetworkRetryWindowMs;
+  static constexpr int32_t RetryPauseMs = NetworkRetryPauseMs;
+
+  NetworkPort() = default;
+  NetworkPort(const NetworkPort&) = delete;
+  NetworkPort& operator=(const NetworkPort&) = delete;
 
   // 0 when connected (and, for RFC 2217, the line set); else 1 with failure and systemText.
   int32_t open(const NetworkAddress& address);
   void close();
-  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs), for
-  // any other readTimeoutMs.
+  // waitMs PortReadTimeout: for the first byte after a write the reply wait (replyWaitMs, or the
+  // ceiling after expectLateReply), for any other readTimeoutMs. Line ends that come before a
+  // reply's first byte are skipped within the same wait: an LF held back behind the last
+  // reply's CR is no reply.
   ReadOutcome readByte(int32_t waitMs, uint8_t& byte);
   bool write(const uint8_t* data, uint32_t length);
+  // The reply to the next write may come as late as the ceiling allows: the command changes the
+  // board's state, and a "failed" for one the board carried out would be false.
+  void expectLateReply() { lateReplyNext = true; }
+  // After a first reply that was no answer of the board's (or none at all): true, with failure
+  // Closed, when the server has closed the connection, as a busy server does right behind its
+  // "Port already in use". Looks for at most ClosedLookMs.
+  bool closedAfterFirstReply();
+  static constexpr int32_t ClosedLookMs = 50;
+  // Makes an open, connect or name lookup under way, and every later one, give up within
+  // AbandonCheckMs: the program quits. Safe from any thread; allowOpens lifts it.
+  void cancel() { cancelled.store(true); }
+  void allowOpens() { cancelled.store(false); }
   // Asks the server to drop what its port received and not yet sent (RFC 2217 only).
   void requestPurge();
   // What a read of PortReadTimeout waits: readTimeoutMs (the flush's short look stays as it is),
@@ -78,6 +101,12 @@ class NetworkPort {
   };
 
   int32_t fail(NetworkFailure cause);
+  // One connect (and for RFC 2217 the line's settings) by deadline.
+  int32_t attempt(std::chrono::steady_clock::time_point deadline);
+  // Attempts until one succeeds, fails for good, or the retry window is over.
+  int32_t connectWithRetries();
+  bool sendData(const uint8_t* data, uint32_t length);
+  int32_t awaitedReplyWaitMs() const;
   int32_t setLine(std::chrono::steady_clock::time_point deadline);
   // Waits for what the server says first; false when it proved raw (the failure is kept).
   bool awaitGreeting(std::chrono::steady_clock::time_point deadline, int32_t& result);
@@ -85,7 +114,7 @@ class NetworkPort {
   // Takes what the socket has, or waits up to waitMs for it; Lost when the connection is gone.
   enum class Fill { Filled, TimedOut, Lost, Cancelled };
   Fill fill(int32_t waitMs);
-  // As fill, until deadline, giving up when abandonConnects is called: for the open.
+  // As fill, until deadline, giving up when cancel is called: for the open.
   Fill fillBefore(std::chrono::steady_clock::time_point deadline);
   // The next data byte among the received bytes, answering telnet commands on the way.
   bool nextDataByte(uint8_t& byte);
@@ -99,6 +128,14 @@ class NetworkPort {
   void sendOption(uint8_t verb, uint8_t option);
 
   SocketHandle socket = NoSocket;
+  std::atomic<bool> cancelled{false};
+  NetworkAddress address;
+  std::chrono::steady_clock::time_point openBegun;
+  // Replies whose first byte has come since the open: after more than one, a lost connection
+  // is no busy server.
+  int answeredReplies = 0;
+  bool lateReplyNext = false;
+  bool lateReply = false;
   bool telnet = false;
   uint8_t received[512] = {};
   size_t receivedHead = 0;

@@ -15,8 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<bool> abandoned{false};
-
 // The IPv4 address inside an IPv6 one that maps it (::ffff:a.b.c.d), or nullptr.
 const uint8_t* mappedIpv4(const uint8_t* v6) {
   static const uint8_t prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -40,7 +38,7 @@ std::span<const uint8_t> addressBytes(const void* address) {
 // One address: a non-blocking connect that waits at most until deadline; its round trip in
 // roundTripMs.
 SocketHandle connectOne(const addrinfo& candidate, Clock::time_point deadline, int32_t& roundTripMs,
-                        SocketError& error) {
+                        const CancelFlag& cancelled, SocketError& error) {
   const Clock::time_point begun = Clock::now();
   long code = 0;
   const SocketHandle socket = beginConnect(candidate, code);
@@ -49,7 +47,7 @@ SocketHandle connectOne(const addrinfo& candidate, Clock::time_point deadline, i
     return NoSocket;
   }
   for (;;) {
-    if (connectsAbandoned()) {
+    if (cancelled.load()) {
       error.failure = SocketFailure::Cancelled;
       break;
     }
@@ -74,18 +72,6 @@ SocketHandle connectOne(const addrinfo& candidate, Clock::time_point deadline, i
 }
 
 }  // namespace
-
-void abandonConnects() {
-  abandoned.store(true);
-}
-
-void allowConnects() {
-  abandoned.store(false);
-}
-
-bool connectsAbandoned() {
-  return abandoned.load();
-}
 
 bool isLoopbackAddress(const void* address) {
   const std::span<const uint8_t> bytes = addressBytes(address);
@@ -115,7 +101,7 @@ void keepSocketError(SocketError& error, long code) {
 }
 
 Connection connectSocket(const char* host, const char* port, int32_t timeoutMs,
-                         SocketError& error) {
+                         const CancelFlag& cancelled, SocketError& error) {
   Connection connection;
   if (!startSockets()) {
     error.failure = SocketFailure::Other;
@@ -123,12 +109,12 @@ Connection connectSocket(const char* host, const char* port, int32_t timeoutMs,
     return connection;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  addrinfo* found = lookUpName(host, port, deadline, error);
+  addrinfo* found = lookUpName(host, port, deadline, cancelled, error);
   if (found == nullptr) return connection;
   error.failure = SocketFailure::NoRoute;  // stays when every address is "any address"
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
     if (isUnspecifiedAddress(candidate->ai_addr)) continue;
-    connection.socket = connectOne(*candidate, deadline, connection.roundTripMs, error);
+    connection.socket = connectOne(*candidate, deadline, connection.roundTripMs, cancelled, error);
     if (connection.socket != NoSocket) {
       connection.loopback = isLoopbackAddress(candidate->ai_addr);
       break;

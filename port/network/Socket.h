@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,18 +27,18 @@ struct Connection {
   int32_t roundTripMs = 0;  // what the connect itself took: one round trip to the peer
 };
 
+// Raised by the port's owner when the program quits: a connect or name lookup under way, and
+// every one after, gives up within AbandonCheckMs (SocketFailure::Cancelled). Each port has its
+// own, so a quit in one place never stops the connects of another.
+using CancelFlag = std::atomic<bool>;
+// The longest a wait of a connect or a lookup runs before it looks at its CancelFlag.
+inline constexpr int32_t AbandonCheckMs = 50;
+
 // Resolves host and connects to port, trying each address of the name in turn, all within
 // timeoutMs. A socket of NoSocket with error on failure.
-Connection connectSocket(const char* host, const char* port, int32_t timeoutMs, SocketError& error);
+Connection connectSocket(const char* host, const char* port, int32_t timeoutMs,
+                         const CancelFlag& cancelled, SocketError& error);
 void closeSocket(SocketHandle socket);
-
-// Makes every connect and name lookup under way, and every one after, give up within 50 ms
-// (SocketFailure::Cancelled): the program is quitting. allowConnects lifts it again.
-void abandonConnects();
-void allowConnects();
-bool connectsAbandoned();
-// The longest a wait of a connect or a lookup runs before it looks at abandonConnects.
-inline constexpr int32_t AbandonCheckMs = 50;
 
 // The loopback addresses: 127.0.0.0/8, ::1, and both as IPv4-mapped IPv6 (::ffff:127.0.0.1).
 // address is a sockaddr_in or sockaddr_in6.

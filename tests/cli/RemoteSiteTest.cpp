@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "image/EepromImage.h"
+#include "port/PortName.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/port/network/DelayRelay.h"
 #include "tests/support/Ser2netSite.h"
 #include "tests/support/TempDir.h"
 #include "tools/emulator/ControllerEmulator.h"
@@ -128,6 +131,52 @@ TEST_F(RemoteSiteTest, SendOfOneChangeWritesThatByteAndVerifies) {
   }
 }
 
+// ser2net still holds the send's connection when its reset connects, and turns it away ("Port
+// already in use", then closed): tried again, the written board is reset.
+TEST_F(RemoteSiteTest, ASendWhoseResetMeetsABusyServerResetsTheBoard) {
+  const std::string backup = file("site.eep");
+  ASSERT_EQ(runCli({"receive", "-q", "--port", site->tcp(), "-o", backup}).exitCode, 0);
+  const uint8_t before = blockOf(tcpBoard)[9];
+  ASSERT_EQ(
+      runCli({"set", backup, "time_until_announcement=" + std::to_string(before ^ 1)}).exitCode, 0);
+  const std::string port = site->tcp().substr(site->tcp().rfind(':') + 1);
+  DelayRelay::Shaping resetTurnedAway;
+  resetTurnedAway.turnedAway = {2};
+  DelayRelay relay(std::stoi(port), {0, 0}, {0, 0}, resetTurnedAway);
+  ASSERT_TRUE(relay.ready());
+  tcpBoard.clearLog();
+  const CliRun run = runCli({"send", "-q", "--port", "tcp://" + relay.hostPort(), backup});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Sending to AVR successful!\nReset executed\nBytes written: 1\n");
+  const std::vector<std::string> log = tcpBoard.commandLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "RESET"), 1);
+  EXPECT_EQ(blockOf(tcpBoard), blockOf(backup));
+}
+
+// A server that stays busy is named as the cause, never the board, within the open's bound.
+TEST_F(RemoteSiteTest, AServerThatStaysBusyIsNamedAsTheCause) {
+  DelayRelay::Shaping busy;
+  busy.allInUse = true;
+  for (const std::string& address : {site->rfc2217(), site->tcp()}) {
+    const std::string scheme = address.substr(0, address.find("://") + 3);
+    DelayRelay relay(std::stoi(address.substr(address.rfind(':') + 1)), {0, 0}, {0, 0}, busy);
+    ASSERT_TRUE(relay.ready());
+    const std::string through = scheme + relay.hostPort();
+    SCOPED_TRACE(through);
+    const auto begin = std::chrono::steady_clock::now();
+    const CliRun run = runCli({"version", "--port", through});
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - begin)
+                            .count();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error opening " + through +
+                           ": the server closed the connection: is the port in use by another "
+                           "client?\n");
+    EXPECT_GE(relay.connections(), 3);
+    EXPECT_LT(tookMs, 5000);
+  }
+}
+
 TEST_F(RemoteSiteTest, ARefusedPortNamesTheAddressAndTheCause) {
   const int closed = freeLoopbackPort();  // nothing listens there
   for (const char* scheme : {"rfc2217://", "tcp://"}) {
@@ -216,6 +265,41 @@ TEST(RemoteAddressTest, AMalformedAddressIsAUsageError) {
     EXPECT_EQ(run.out, "");
   }
   unsetenv("QUORVANE_COM2");
+}
+
+// The command line refuses exactly the names a job's open refuses (one rule in the port), each
+// with its own words; a name that can be opened is no usage error.
+TEST(RemoteAddressTest, TheCommandLineRefusesWhatTheOpenRefuses) {
+  const std::string longName = "/dev/" + std::string(267, 'x');  // 272 bytes: one too many
+  setenv("QUORVANE_COM3", ("tcp://" + std::string(288, 'h') + ":47202").c_str(), 1);
+  setenv("QUORVANE_COM4", "rfc2217://site:0", 1);
+  const struct Case {
+    std::string name;
+    std::string refusal;  // "" when the name is no usage error
+  } cases[] = {
+      {longName, "the port name is 272 bytes long; a port name has at most 271 bytes"},
+      {"COM3", "$QUORVANE_COM3 is 300 bytes long; a port name has at most 271 bytes"},
+      {"COM4",
+       "rfc2217://site:0 is not an address of the form rfc2217://host:port or "
+       "tcp://host:port"},
+      {"tcp://:7000",
+       "tcp://:7000 is not an address of the form rfc2217://host:port or "
+       "tcp://host:port"},
+      {"/nonexistent/quorvane-port", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolvePort(c.name.c_str()).kind == PortKind::Refused, !c.refusal.empty());
+    const CliRun run = runCli({"version", "--port", c.name});
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.exitCode, 1);  // opened and failed: no such device
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "--port: " + c.refusal);
+  }
+  unsetenv("QUORVANE_COM3");
+  unsetenv("QUORVANE_COM4");
 }
 
 }  // namespace

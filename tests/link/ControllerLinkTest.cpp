@@ -7,6 +7,7 @@
 
 #include "link/ControllerLink.h"
 #include "link/SupportedVersions.h"
+#include "port/LocalTransport.h"
 #include "port/SerialPortPosix.h"
 #include "tests/port/PtyController.h"
 
@@ -78,7 +79,8 @@ class ExchangeTest : public ControllerLinkTest, public testing::WithParamInterfa
 
 TEST_P(ExchangeTest, SendsItsCommandLineAndJudgesTheReply) {
   const ExchangeCase& c = GetParam();
-  if (!c.reply) link.backend().readTimeoutMs = 60;  // silence need not cost the full 500 ms here
+  if (!c.reply)
+    link.local().backend().readTimeoutMs = 60;  // silence need not cost the full 500 ms here
   ScriptedController controller(pty, {c.reply});
   std::string versionBuffer;
   CaptureStdout();
@@ -228,7 +230,7 @@ TEST_F(ControllerLinkTest, CheckedReadTellsFailedReadsApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    link.backend().readTimeoutMs = c.reply ? 500 : 60;
+    link.local().backend().readTimeoutMs = c.reply ? 500 : 60;
     ScriptedController controller(pty, {c.reply});
     uint8_t value = 0xAA;
     CaptureStdout();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "link/LineChannel.h"
+#include "port/LocalTransport.h"
 #include "port/SerialPortPosix.h"
 #include "tests/port/PtyController.h"
 
@@ -45,7 +46,7 @@ class LineFramingTest : public LineChannelTest, public testing::WithParamInterfa
 TEST_P(LineFramingTest, LineEndsAtTheFirstTerminatorWithinTheBuffer) {
   const FramingCase& c = GetParam();
   // Silence is part of most cases; a short time-out keeps them quick.
-  channel.backend().readTimeoutMs = 60;
+  channel.local().backend().readTimeoutMs = 60;
   pty.sendAndSettle(c.input);
   constexpr int32_t Guard = 8;
   char buffer[64];
@@ -192,7 +193,7 @@ TEST_F(LineChannelTest, AnLfLateBehindItsCrIsNotTakenForTheNextReply) {
       {"no CR before: an LF is an empty line", "OK\n", "\nERROR\r\n", 0, ""},
       {"LF in time: the next LF is an empty line", "OK\r\n", "\nERROR\r\n", 0, ""},
   };
-  channel.backend().readTimeoutMs = 60;
+  channel.local().backend().readTimeoutMs = 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pty.sendAndSettle(c.first);

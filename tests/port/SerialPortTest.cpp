@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "port/LocalTransport.h"
 #include "port/LowLatency.h"
 #include "port/PortOpenFailure.h"
 #include "port/SerialPort.h"
@@ -51,7 +52,7 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_FALSE(port.hasTimedOut());
   EXPECT_EQ(openPort(port), OpenReport);
   EXPECT_TRUE(port.isOpen);
-  EXPECT_EQ(port.backend().readTimeoutMs, 500);
+  EXPECT_EQ(port.local().backend().readTimeoutMs, 500);
 
   termios settings{};
   ASSERT_EQ(tcgetattr(pty.slave, &settings), 0);
@@ -63,7 +64,7 @@ TEST_F(SerialPortTest, OpenAppliesRaw4800And500MsAndReportsTheSettings) {
   EXPECT_EQ(settings.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   // Non-blocking descriptor: every wait is poll's, with a deadline.
-  EXPECT_NE(fcntl(port.backend().portHandle, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(fcntl(port.local().backend().portHandle, F_GETFL) & O_NONBLOCK, 0);
 }
 
 // A pseudo-terminal, like a driver without the request, refuses it: the line stays as it was and
@@ -110,7 +111,7 @@ TEST_F(SerialPortTest, EachOpenAsksTheDriverForLowLatencyOnceOnItsDevice) {
     SerialPort port;
     EXPECT_EQ(openPort(port), OpenReport);
     ASSERT_FALSE(LowLatencyCalls::fds.empty());
-    EXPECT_EQ(LowLatencyCalls::fds.back(), port.backend().portHandle);
+    EXPECT_EQ(LowLatencyCalls::fds.back(), port.local().backend().portHandle);
     EXPECT_TRUE(LowLatencyCalls::rawAt4800.back());
     EXPECT_EQ(port.openFailure.cause, OpenFailureCause::None);
     CaptureStdout();
@@ -295,7 +296,7 @@ TEST_F(SerialPortTest, AFailedOpenKeepsTheDeviceAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialPort port;
-    port.deviceTreeRoot = noDevices.root.c_str();
+    port.local().deviceTreeRoot = noDevices.root.c_str();
     CaptureStdout();
     EXPECT_NE(port.open(c.name.c_str()), 0);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(c.error));
@@ -356,7 +357,7 @@ TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
   {
     SerialPort port;
     openPort(port);
-    handle = port.backend().portHandle;
+    handle = port.local().backend().portHandle;
     ASSERT_GE(fcntl(handle, F_GETFD), 0);
   }
   EXPECT_EQ(fcntl(handle, F_GETFD), -1);
@@ -369,13 +370,13 @@ TEST_F(SerialPortTest, CloseAndDestructionReleaseTheDescriptor) {
   SerialPort reopened;
   openPort(reopened);
   port.close();
-  EXPECT_GE(fcntl(reopened.backend().portHandle, F_GETFD), 0);
+  EXPECT_GE(fcntl(reopened.local().backend().portHandle, F_GETFD), 0);
 }
 
 TEST_F(SerialPortTest, ReadByteTakesEveryByteValueAndTimesOutWithNone) {
   SerialPort port;
   openPort(port);
-  port.backend().readTimeoutMs = 50;
+  port.local().backend().readTimeoutMs = 50;
   pty.send(std::string("\x00\xff\r", 3));
   const uint8_t expected[] = {0x00, 0xff, '\r'};
   for (uint8_t value : expected) {
@@ -433,7 +434,7 @@ TEST_F(SerialPortTest, FlushDropsWaitingBytesAndRestoresTheReadTimeout) {
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_EQ(pty.pendingInput(), 0);
   EXPECT_TRUE(port.hasTimedOut());
-  EXPECT_EQ(port.backend().readTimeoutMs, 500);
+  EXPECT_EQ(port.local().backend().readTimeoutMs, 500);
 
   // On a quiet port one empty read ends it, with the flush's short wait, not the port's.
   static std::vector<int> waits;
@@ -455,7 +456,7 @@ TEST_F(SerialPortTest, FlushOfInputThatNeverPausesEndsAtItsByteBound) {
   pty.send(std::string(2 * FlushByteLimit, 'N'));  // a pseudo-terminal holds about 9 K
   EXPECT_NE(port.flushInput(), 0);
   EXPECT_TRUE(port.hasTimedOut());
-  EXPECT_EQ(port.backend().readTimeoutMs, 500);
+  EXPECT_EQ(port.local().backend().readTimeoutMs, 500);
   // What lay beyond the bound is still there for the reply line, which fails on its own bound.
   EXPECT_EQ(port.readByte(), 'N');
   EXPECT_FALSE(port.hasTimedOut());

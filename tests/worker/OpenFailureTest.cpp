@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "port/LocalTransport.h"
 #include "port/SerialPortPosix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDeviceTree.h"
@@ -34,7 +35,7 @@ class OpenFailureTest : public WorkerTest {
   void SetUp() override {
     WorkerTest::SetUp();
     ASSERT_FALSE(emptyTree.root.empty());
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.local().deviceTreeRoot = emptyTree.root.c_str();
     // The COM search and the search for a failure's causes look at the port's tree; cases that
     // set "/" find the one the variable moves.
     setenv("QUORVANE_DEVICE_ROOT", emptyTree.root.c_str(), 1);
@@ -42,7 +43,7 @@ class OpenFailureTest : public WorkerTest {
   void TearDown() override {
     unsetenv("QUORVANE_DEVICE_ROOT");
     unsetenv("QUORVANE_COM1");
-    eepromImage.deviceTreeRoot = "/";
+    eepromImage.local().deviceTreeRoot = "/";
     WorkerTest::TearDown();
   }
   // Runs code on portName and gives what the StatusLine showed.
@@ -159,9 +160,9 @@ TEST_F(OpenFailureTest, ATakenAdapterIsNamedWhereComOneFindsNone) {
     FakeDeviceTree machine;
     c.plugIn(machine);
     setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
-    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
+    eepromImage.local().deviceTreeRoot = "/";  // the system's tree, which the variable moved
     EXPECT_EQ(shownOn(c.portName, JobCode::Receive), std::vector<std::string>{c.line});
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.local().deviceTreeRoot = emptyTree.root.c_str();
     expectReceiveWorks();
   }
 }
@@ -209,11 +210,11 @@ TEST_F(OpenFailureTest, AHeldNewPortNamesModemManagerWhileItRuns) {
     FakeDeviceTree machine;
     machine.process(977, c.running);
     setenv("QUORVANE_DEVICE_ROOT", machine.root.c_str(), 1);
-    eepromImage.deviceTreeRoot = "/";  // the system's tree, which the variable moved
+    eepromImage.local().deviceTreeRoot = "/";  // the system's tree, which the variable moved
     auto holder = holdPort(pty);
     ASSERT_TRUE(holder) << "the other program could not take the port";
     EXPECT_EQ(shownOn("COM1", JobCode::Receive), std::vector<std::string>{c.line});
-    eepromImage.deviceTreeRoot = emptyTree.root.c_str();
+    eepromImage.local().deviceTreeRoot = emptyTree.root.c_str();
     holder->closeInput();
     EXPECT_EQ(holder->wait(), 0);
     expectReceiveWorks();

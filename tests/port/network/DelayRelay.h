@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,20 +24,38 @@
 // A link with a delay, in user space: listens on loopback and passes each connection on to a
 // port on loopback, holding what goes each way for a time drawn from that direction's range
 // (the order of the bytes kept, as TCP keeps it). The connect itself is answered at once, as an
-// SSH tunnel's near end answers it.
+// SSH tunnel's near end answers it. Shaping adds what some links and servers do on top.
 class DelayRelay {
  public:
   struct Range {
     int minMs = 0;
     int maxMs = 0;
   };
+  struct Shaping {
+    // Toward the client, an LF right behind a CR is split off and comes this much later.
+    int lateLineFeedMs = 0;
+    // Toward the client, a line that begins with "OK" comes this much later: a board that takes
+    // its time, or a server that holds the answer.
+    int lateOkMs = 0;
+    // Connections (counted from 1) that a busy server turns away: "Port already in use" and
+    // closed at once, as ser2net does while it still holds the last client. All with allInUse.
+    std::set<int> turnedAway;
+    bool allInUse = false;
+  };
 
-  DelayRelay(int targetPort, Range towardServer, Range towardClient, unsigned seed = 1)
-      : target(targetPort), toServer(towardServer), toClient(towardClient), random(seed) {
+  DelayRelay(int targetPort, Range towardServer, Range towardClient, Shaping shaping,
+             unsigned seed = 1)
+      : target(targetPort),
+        toServer(towardServer),
+        toClient(towardClient),
+        shaping(std::move(shaping)),
+        random(seed) {
     listener = listenOnLoopback(8, port);
     if (listener < 0) return;
     acceptor = std::thread([this] { acceptClients(); });
   }
+  DelayRelay(int targetPort, Range towardServer, Range towardClient, unsigned seed = 1)
+      : DelayRelay(targetPort, towardServer, towardClient, Shaping{}, seed) {}
   // The same delay both ways.
   DelayRelay(int targetPort, Range oneWay, unsigned seed = 1)
       : DelayRelay(targetPort, oneWay, oneWay, seed) {}
@@ -50,6 +69,8 @@ class DelayRelay {
   DelayRelay& operator=(const DelayRelay&) = delete;
 
   bool ready() const { return port != 0; }
+  // Connections accepted so far, the turned away among them.
+  int connections() const { return accepted.load(); }
   std::string hostPort() const { return "127.0.0.1:" + std::to_string(port); }
 
  private:
@@ -66,6 +87,9 @@ class DelayRelay {
     std::deque<Held> held;
     Clock::time_point lastDue;
     bool ended = false;  // from has closed; to is shut once everything held has gone
+    bool toClient = false;
+    bool afterCr = false;
+    bool atLineStart = true;
   };
 
   int delayMs(Range range) {
@@ -79,6 +103,13 @@ class DelayRelay {
       if (poll(&watched, 1, 20) <= 0) continue;
       const int client = ::accept(listener, nullptr, nullptr);
       if (client < 0) continue;
+      const int number = ++accepted;
+      if (shaping.allInUse || shaping.turnedAway.count(number) != 0) {
+        const char busy[] = "Port already in use\r\n";
+        ::send(client, busy, sizeof busy - 1, MSG_NOSIGNAL);
+        ::close(client);
+        continue;
+      }
       const int server = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in address = loopbackAddress(target);
       if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -101,6 +132,7 @@ class DelayRelay {
     ways[1].from = server;
     ways[1].to = client;
     ways[1].range = toClient;
+    ways[1].toClient = true;
     while (!stopping &&
            !(ways[0].ended && ways[0].held.empty() && ways[1].ended && ways[1].held.empty())) {
       const Clock::time_point now = Clock::now();
@@ -131,19 +163,44 @@ class DelayRelay {
           way.ended = true;
           continue;
         }
-        const Clock::time_point due =
-            std::max(way.lastDue, Clock::now() + std::chrono::milliseconds(delayMs(way.range)));
-        way.lastDue = due;
-        way.held.push_back({due, std::string(data, static_cast<size_t>(count))});
+        hold(way, std::string(data, static_cast<size_t>(count)));
       }
     }
     ::close(client);
     ::close(server);
   }
 
+  // Holds bytes for their delay; toward the client, the shaped ones a piece of their own.
+  void hold(Way& way, const std::string& bytes) {
+    const Clock::time_point arrived = Clock::now();
+    const int delay = delayMs(way.range);
+    std::string piece;
+    auto put = [&](int extraMs) {
+      if (piece.empty()) return;
+      const Clock::time_point due =
+          std::max(way.lastDue, arrived + std::chrono::milliseconds(delay + extraMs));
+      way.lastDue = due;
+      way.held.push_back({due, piece});
+      piece.clear();
+    };
+    for (const char byte : bytes) {
+      int extraMs = 0;
+      if (way.toClient && byte == '\n' && way.afterCr) extraMs = shaping.lateLineFeedMs;
+      if (way.toClient && byte == 'O' && way.atLineStart) extraMs = shaping.lateOkMs;
+      if (extraMs > 0) put(0);
+      piece += byte;
+      if (extraMs > 0) put(extraMs);
+      way.afterCr = byte == '\r';
+      way.atLineStart = byte == '\r' || byte == '\n';
+    }
+    put(0);
+  }
+
   int target;
   Range toServer;
   Range toClient;
+  Shaping shaping;
+  std::atomic<int> accepted{0};
   std::mt19937 random;
   std::mutex randomLock;
   int listener = -1;

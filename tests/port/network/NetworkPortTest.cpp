@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "port/NetworkTransport.h"
 #include "port/PortOpenFailure.h"
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
@@ -155,7 +156,7 @@ TEST(NetworkPortTest, AnOpenThatFailsNamesTheCauseAndLeavesThePortClosed) {
     ASSERT_TRUE(server.ready());
     if (c.command != 0) server.answerWith(c.command, c.value);
     SerialPort port;
-    port.network().connectTimeoutMs = 600;  // the silent servers cost this bound
+    port.remote().network.connectTimeoutMs = 600;  // the silent servers cost this bound
     CaptureStdout();
     EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
     EXPECT_EQ(GetCapturedStdout(), std::to_string(static_cast<uint32_t>(c.failure)));

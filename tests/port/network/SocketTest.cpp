@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "port/NetworkTransport.h"
 #include "port/PortOpenFailure.h"
 #include "port/SerialPort.h"
 #include "port/network/NetworkPort.h"
@@ -123,7 +124,7 @@ class OptionFlood {
 TEST(SocketTest, AServerThatFloodsOptionsAndReadsNoneHoldsTheOpenNoLongerThanItsBound) {
   OptionFlood server;
   SerialPort port;
-  port.network().connectTimeoutMs = 1000;
+  port.remote().network.connectTimeoutMs = 1000;
   const Clock::time_point begin = Clock::now();
   CaptureStdout();
   EXPECT_EQ(port.open(("rfc2217://" + server.hostPort()).c_str()), 1);
@@ -162,16 +163,15 @@ TEST(SocketTest, AConnectThatNeverCompletesGivesUpWithinHalfASecondOfTheQuit) {
     std::future<NetworkFailure> failure = openElsewhere(port, scheme + hanging.hostPort());
     ASSERT_TRUE(eventually([&] { return hanging.connectUnderWay(); }));
     const Clock::time_point quit = Clock::now();
-    abandonConnects();
+    port.cancel();
     ASSERT_EQ(failure.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
     EXPECT_LT(millisecondsSince(quit), 500);
     EXPECT_EQ(failure.get(), NetworkFailure::Cancelled);
     EXPECT_STREQ(port.openFailure.systemText, "cancelled");
-    allowConnects();
   }
   // Without a quit, the connect's own bound ends it.
   SerialPort port;
-  port.network().connectTimeoutMs = 300;
+  port.remote().network.connectTimeoutMs = 300;
   CaptureStdout();
   EXPECT_EQ(port.open(("tcp://" + hanging.hostPort()).c_str()), 1);
   GetCapturedStdout();
@@ -229,7 +229,7 @@ TEST(SocketTest, DISABLED_LookupsInASwallowingNamespace) {
   LookupReport report;
   {
     SerialPort port;
-    port.network().connectTimeoutMs = 1000;
+    port.remote().network.connectTimeoutMs = 1000;
     const Clock::time_point begin = Clock::now();
     CaptureStdout();
     port.open("rfc2217://board.site.example.org:7000");
@@ -248,7 +248,7 @@ TEST(SocketTest, DISABLED_LookupsInASwallowingNamespace) {
     pollfd asked{nameServer, POLLIN, 0};
     if (poll(&asked, 1, 5000) == 1) {
       const Clock::time_point quit = Clock::now();
-      abandonConnects();
+      port.cancel();
       report.quitFailure = static_cast<int>(failure.get());
       report.quitMs = millisecondsSince(quit);
     }
