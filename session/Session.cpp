@@ -78,7 +78,8 @@ void Session::saveFileAs(const std::string& path) {
   if (!lock.owns_lock()) return window.setItemText(StatusLineId, BusyText);
   storeForm();
   if (!eepromImage.saveFile(path.c_str()))
-    window.setItemText(StatusLineId, "Error on save of file");
+    return window.setItemText(StatusLineId, "Error on save of file");
+  window.fileSaved(path);
 }
 
 // Takes effect with the next job that opens the port; nothing is opened now.

@@ -37,6 +37,9 @@ class SessionWindow : public WindowSeam, public SeamServer {
   // Runs the open or save dialog, starting from choice; on confirm stores the chosen name and
   // filter there and returns true. false when cancelled or when the dialog failed.
   virtual bool chooseFile(FileDialogKind kind, FileChoice& choice) = 0;
+  // Save as wrote the file at path. The StatusLine keeps its text; a window may tell it
+  // otherwise.
+  virtual void fileSaved(const std::string& path) { (void)path; }
   // Ends the modal window with 0.
   virtual void endWindow() = 0;
 
