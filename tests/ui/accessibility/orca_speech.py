@@ -105,6 +105,17 @@ def fields_in_tab_order():
     return out
 
 
+RECEIVED = "Receiving from AVR successful!"
+
+
+def receive(speech, quiet):
+    """Serial > Receive by keys; what Orca said until quiet seconds after the result."""
+    speech.mark()
+    key("F10", "Right", "Return")
+    speech.wait_for(lambda new: said(new, RECEIVED), 30, "the Receive's result")
+    return speech.settle(quiet=quiet)
+
+
 def tab_through_fields(speech):
     """After a Receive, Tab through the edit fields: each says its name first, then its whole
     value, in at most three utterances (name, value, description)."""
@@ -161,11 +172,7 @@ def refresh_of_the_focused_field(speech):
     heard whole or not at all, never a part of it."""
     key("ctrl+a", "5")
     speech.settle(quiet=0.3)
-    speech.mark()
-    key("F10", "Right", "Return")
-    result = "Receiving from AVR successful!"
-    speech.wait_for(lambda new: said(new, result), 30, "the Receive's result")
-    heard = speech.settle(quiet=1.5)
+    heard = receive(speech, 1.5)
     print("Refresh of the focused field: %s" % heard)
     start = next((i for i, u in enumerate(heard) if u.rstrip(".") == "Receiving from AVR"), None)
     if not check(start is not None, "the Receive's start not heard: %s" % heard):
@@ -174,7 +181,7 @@ def refresh_of_the_focused_field(speech):
         spoken = u.rstrip(".").removesuffix(" selected").strip()
         check(spoken == "77" or spoken not in "77" or not spoken,
               "a part of the refreshed text spoken: %r in %s" % (u, heard))
-    check([u.rstrip(".") for u in heard].count(result) == 1, "the result not once: %s" % heard)
+    check([u.rstrip(".") for u in heard].count(RECEIVED) == 1, "the result not once: %s" % heard)
 
 
 def open_by_typed_name(speech, saved, folder):
@@ -237,11 +244,8 @@ def main():
     speech.settle()
 
     # Serial > Receive at 4800 baud: the start, at most one percentage a quarter, the result last.
-    speech.mark()
-    key("F10", "Right", "Return")
-    result = "Receiving from AVR successful!"
-    speech.wait_for(lambda new: said(new, result), 30, "the Receive's result")
-    heard = speech.settle(quiet=1.0)
+    heard = receive(speech, 1.0)
+    result = RECEIVED
     print("Receive: %s" % heard)
     announced = [u for u in heard if u in ("Receiving from AVR", "25 %", "50 %", "75 %", result)
                  or u.startswith("Connection") or u.startswith("VERSION")]
