@@ -21,6 +21,7 @@ Announcer::Announcer(StatusLine* line, AnnouncePace pace) : QObject(line), line(
   windowTimer.setInterval(0);
   connect(&windowTimer, &QTimer::timeout, this, &Announcer::announceWindowText);
   paceTimer.setSingleShot(true);
+  paceTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end 5 % early
   connect(&paceTimer, &QTimer::timeout, this, &Announcer::announceNext);
 }
 

@@ -2,8 +2,6 @@
 // The desktop's high-contrast switch on Windows: the system's high-contrast mode.
 #include <windows.h>
 
-#include <QColor>
-
 #include "ui/HighContrast.h"
 
 DesktopContrast desktopContrast() {
@@ -11,7 +9,7 @@ DesktopContrast desktopContrast() {
   setting.cbSize = sizeof(setting);
   if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0)) return {};
   if ((setting.dwFlags & HCF_HIGHCONTRASTON) == 0) return {};
+  // Light on dark when the window colour is dark.
   const COLORREF window = GetSysColor(COLOR_WINDOW);
-  const QColor ground(GetRValue(window), GetGValue(window), GetBValue(window));
-  return {true, ground.lightnessF() < 0.5};
+  return {true, GetRValue(window) + GetGValue(window) + GetBValue(window) < 3 * 128};
 }

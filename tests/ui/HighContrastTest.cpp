@@ -155,11 +155,12 @@ void HighContrastTest::everyFrameReachesThreeToOne_data() {
   QTest::newRow("high contrast, dark on light") << highContrast(false);
 }
 
-// Fusion's own frames measured 1.8:1 (an unticked box, #bcbcbc on #efefef) and 1.3:1 (a group
-// box) in its own palette; a high-contrast palette left group boxes dim and menus without a
-// border. Seen with the window's frames, at 200 % (field, box, radio, group, menu, focus on a
-// field, focus on a box): Fusion's own 5.0 5.0 5.0 5.0 5.7 3.3 3.3 (its highlight, #308cc6),
-// dark 5.6 5.6 5.6 5.6 6.4 12.5 12.5, high contrast 21 on both grounds, focus 16.6 and 13.5.
+// Measured at 200 % (field, unticked box, Low button, group frame, menu border, focus on a field,
+// focus on a box). Fusion's own frames: in its own palette 2.0 1.7 2.3 1.2 3.0 4.7 1.7, in the
+// dark one 1.2 1.2 1.3 1.1 1.2 4.5 1.2, in high contrast light on dark 1.0 ... 1.0 (the focus on
+// a field 14.0). The window's frames: Fusion's own 3.8 for every frame, 18.3 for the focus (the
+// text colour: the highlight, #308cc6, reaches 3.2 only); dark 3.9, focus 10.6; high contrast
+// 21.0, focus 14.4 (light on dark) and 15.1 (dark on light).
 void HighContrastTest::everyFrameReachesThreeToOne() {
   QFETCH(QPalette, palette);
   QApplication::setPalette(palette);
