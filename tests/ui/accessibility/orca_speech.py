@@ -168,9 +168,10 @@ def send_update_once(speech):
 
 
 def refresh_of_the_focused_field(speech):
-    """A Receive while the focus is in a field whose text it changes (5 to 77): the new text is
-    heard whole or not at all, never a part of it."""
-    key("ctrl+a", "5")
+    """A Receive while the focus is in a field whose text it changes (7 to 77, where a change
+    told in steps is the one 7 added): the new text is heard whole or not at all, never a part
+    of it, nor its selection on its own."""
+    key("ctrl+a", "7")
     speech.settle(quiet=0.3)
     heard = receive(speech, 1.5)
     print("Refresh of the focused field: %s" % heard)
@@ -181,6 +182,7 @@ def refresh_of_the_focused_field(speech):
         spoken = u.rstrip(".").removesuffix(" selected").strip()
         check(spoken == "77" or spoken not in "77" or not spoken,
               "a part of the refreshed text spoken: %r in %s" % (u, heard))
+        check(u.rstrip(".") != "selected", "the selection spoken on its own: %s" % heard)
     check([u.rstrip(".") for u in heard].count(RECEIVED) == 1, "the result not once: %s" % heard)
 
 
