@@ -69,15 +69,98 @@ std::string systemText(DWORD code) {
   return narrow(message);
 }
 
-void readAll(HANDLE from, std::string& into) {
+// Reads a stream to its end, keeping at most cap bytes (0: all) or, with tail, the last ones.
+void readAll(HANDLE from, std::string& into, size_t cap, bool tail, bool& over) {
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    into.append(buffer, got);
+    if (cap == 0 || into.size() <= 2 * cap) continue;
+    if (tail) {
+      into.erase(0, into.size() - cap);
+    } else {
+      into.resize(cap);
+      over = true;
+      return;
+    }
+  }
+}
+
+void writeAll(HANDLE to, const std::string& input) {
+  size_t written = 0;
+  DWORD put = 0;
+  while (written < input.size() &&
+         WriteFile(to, input.data() + written, static_cast<DWORD>(input.size() - written), &put,
+                   nullptr))
+    written += put;
+  CloseHandle(to);
+}
+
+// A job object that ends every process in it when it is closed, this program's end included.
+HANDLE killingJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
+struct Pipes {
+  HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr,
+         errRead = nullptr, errWrite = nullptr;
+  void closeAll() {
+    for (HANDLE handle : {inRead, inWrite, outRead, outWrite, errRead, errWrite})
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    *this = {};
+  }
+};
+
+bool makePipes(const ChildLimits& limits, Pipes& pipes) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (limits.input != nullptr) {
+    if (!CreatePipe(&pipes.inRead, &pipes.inWrite, &inherited, 0)) return false;
+    SetHandleInformation(pipes.inWrite, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    pipes.inRead = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                               OPEN_EXISTING, 0, nullptr);
+  }
+  if (!CreatePipe(&pipes.outRead, &pipes.outWrite, &inherited, 0) ||
+      !CreatePipe(&pipes.errRead, &pipes.errWrite, &inherited, 0))
+    return false;
+  // The ends this program reads stay its own.
+  SetHandleInformation(pipes.outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(pipes.errRead, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+// Starts the child suspended, puts it into the job, then lets it run; closes its pipe ends.
+bool start(std::wstring& line, HANDLE job, Pipes& pipes, PROCESS_INFORMATION& process,
+           DWORD& error) {
+  std::lock_guard lock(spawning);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = pipes.inRead;
+  startup.hStdOutput = pipes.outWrite;
+  startup.hStdError = pipes.errWrite;
+  // No application name: the first word is looked up as the system looks up commands.
+  const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+  error = GetLastError();
+  for (HANDLE* end : {&pipes.inRead, &pipes.outWrite, &pipes.errWrite}) {
+    if (*end != nullptr && *end != INVALID_HANDLE_VALUE) CloseHandle(*end);
+    *end = nullptr;
+  }
+  if (!created) return false;
+  if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  return true;
 }
 
 }  // namespace
 
-ChildRun runChild(const std::vector<std::string>& words) {
+ChildRun runChild(const std::vector<std::string>& words, const ChildLimits& limits) {
   ChildRun run;
   if (words.empty()) {
     run.startError = "no command";
@@ -88,63 +171,50 @@ ChildRun runChild(const std::vector<std::string>& words) {
     if (!line.empty()) line += L' ';
     appendWord(wide(word), line);
   }
-
-  HANDLE outRead = nullptr;
-  HANDLE outWrite = nullptr;
-  HANDLE errRead = nullptr;
-  HANDLE errWrite = nullptr;
+  Pipes pipes;
+  HANDLE job = killingJob();
   PROCESS_INFORMATION process{};
-  BOOL created = FALSE;
-  DWORD createError = 0;
-  {
-    std::lock_guard lock(spawning);
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                               OPEN_EXISTING, 0, nullptr);
-    if (!CreatePipe(&outRead, &outWrite, &inherited, 0) ||
-        !CreatePipe(&errRead, &errWrite, &inherited, 0)) {
-      run.startError = systemText(GetLastError());
-      for (HANDLE handle : {input, outRead, outWrite, errRead})
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-      return run;
-    }
-    // The ends this program reads stay its own.
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    // No application name: the first word is looked up as the system looks up commands.
-    created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                             &startup, &process);
-    createError = GetLastError();
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-  }
-  if (!created) {
-    run.startError = words[0] + ": " + systemText(createError);
-    CloseHandle(outRead);
-    CloseHandle(errRead);
+  DWORD error = 0;
+  const bool piped = makePipes(limits, pipes);
+  if (!piped || !start(line, job, pipes, process, error)) {
+    run.startError = piped ? words[0] + ": " + systemText(error) : systemText(GetLastError());
+    pipes.closeAll();
+    if (job != nullptr) CloseHandle(job);
     return run;
   }
   run.started = true;
-  std::thread errors([&] { readAll(errRead, run.err); });
-  readAll(outRead, run.out);
+  std::thread input;
+  if (limits.input != nullptr) input = std::thread(writeAll, pipes.inWrite, *limits.input);
+  pipes.inWrite = nullptr;
+  bool ignored = false;
+  std::thread errors(
+      [&] { readAll(pipes.errRead, run.err, limits.errorTailBytes, true, ignored); });
+  std::thread output([&] {
+    readAll(pipes.outRead, run.out, limits.outputBytes, false, run.overflowed);
+    if (run.overflowed && job != nullptr) TerminateJobObject(job, 1);
+  });
+  const DWORD wait = limits.seconds > 0 ? static_cast<DWORD>(limits.seconds * 1000) : INFINITE;
+  if (WaitForSingleObject(process.hProcess, wait) == WAIT_TIMEOUT) {
+    run.timedOut = true;
+    if (job != nullptr) TerminateJobObject(job, 1);
+    TerminateProcess(process.hProcess, 1);
+  }
+  output.join();
   errors.join();
-  CloseHandle(outRead);
-  CloseHandle(errRead);
+  if (input.joinable()) input.join();
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   run.exitCode = static_cast<int>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  pipes.closeAll();
+  if (job != nullptr) CloseHandle(job);
   return run;
 }
+
+// Every child is in a job object that closes with this program: its end ends them.
+void endChildrenWithThisProcess() {}
 
 std::string ownExecutable() {
   std::wstring path(MAX_PATH, L'\0');

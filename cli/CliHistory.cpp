@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliHistory.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli/Output.h"
+#include "history/HistoryStore.h"
 
 namespace {
 
@@ -39,4 +41,15 @@ void finishCliHistory() {
     failureSaid = failureSaid || failure;
     printMessage(line.c_str());
   }
+}
+
+std::string recordHolding(const uint8_t* bytes) {
+  BoardHistory& history = cliHistory();
+  if (!history.enabled()) return {};
+  const HistoryStore store(history.folder());
+  for (const StoredRecord& record : store.records(boardFolderName(callSignOf(bytes)))) {
+    if (record.state.complete() && std::equal(bytes, bytes + ImageSize, record.state.bytes))
+      return record.path;
+  }
+  return {};
 }

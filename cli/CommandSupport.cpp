@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cli/OutcomeLine.h"
 #include "cli/Output.h"
 #include "worker/OutcomeText.h"
 
@@ -13,9 +14,11 @@ ProgressBar progressBar(const Settings& settings) {
 bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess) {
   if (outcomes.empty()) {
     printMessage("No job could run: the worker thread did not start");
+    noteFailure("unreachable", "No job could run: the worker thread did not start");
     return false;
   }
   for (const JobOutcome& outcome : outcomes) {
+    noteOutcome(outcome);
     char text[OutcomeTextCapacity];
     describeOutcome(outcome, text, BoardText::Escaped);
     if (!outcome.succeeded()) {
@@ -29,9 +32,8 @@ bool reportJob(const std::vector<JobOutcome>& outcomes, OnSuccess onSuccess) {
 
 bool receiveBoard(BoardSession& session, OnSuccess onSuccess, JobOutcome& received) {
   const std::vector<JobOutcome> outcomes = session.run(JobCode::Receive);
-  if (!reportJob(outcomes, onSuccess)) return false;
-  received = outcomes[0];
-  return true;
+  if (!outcomes.empty()) received = outcomes[0];
+  return reportJob(outcomes, onSuccess);
 }
 
 int readSource(const Source& source, ParameterBlock& image, const Settings& settings) {

@@ -12,3 +12,5 @@ void prepareConsole(std::FILE* results, std::FILE* messages);
 // Whether standard error is a terminal or console that can redraw a line in place, so the progress
 // bar belongs there. A file, a pipe or the null device is none.
 bool standardErrorIsTerminal();
+// Whether standard input is a terminal or console, where a person can answer a question.
+bool standardInputIsTerminal();

@@ -8,3 +8,7 @@ void prepareConsole(std::FILE*, std::FILE*) {}
 bool standardErrorIsTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }
+
+bool standardInputIsTerminal() {
+  return ::isatty(STDIN_FILENO) == 1;
+}

@@ -63,3 +63,9 @@ bool standardErrorIsTerminal() {
   }
   return true;
 }
+
+bool standardInputIsTerminal() {
+  const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/Subcommand.h"
 #include "image/EepromFile.h"
 #include "image/HexText.h"
+#include "port/PortName.h"
+#include "port/network/NameLookup.h"
 #include "worker/SelectedPort.h"
 
 namespace {
@@ -101,11 +105,11 @@ bool portKey(const toml::table& board, FleetBoard& entry, FleetErrors& errors) {
 // that the shell takes as they are.
 bool sitePortKey(const toml::table& board, const FleetBoard& entry, FleetErrors& errors) {
   constexpr std::string_view Plain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._:@%+,=-[]";
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._:@%+,=-";
   if (entry.via.empty() || entry.port.find_first_not_of(Plain) == std::string::npos) return true;
   return errors.fail(lineOf(*board.get("port")),
                      "key \"port\": with via, a port holds only letters, digits and / . _ : @ % "
-                     "+ , = - [ ] (the site's shell reads it)");
+                     "+ , = - (the site's shell reads it)");
 }
 
 // The expected configuration, by a path relative to the fleet file's folder.
@@ -116,6 +120,7 @@ bool expectKey(const toml::table& board, const std::string& folder, FleetBoard& 
   const bool absolute = entry.expect[0] == '/' || entry.expect[0] == '\\' ||
                         (entry.expect.size() > 1 && entry.expect[1] == ':');
   const std::string file = absolute ? entry.expect : folder + entry.expect;
+  entry.expectPath = file;
   std::string digits;
   if (!readEepromFile(file.c_str(), ImageSize, digits)) {
     return errors.fail(lineOf(*board.get("expect")),
@@ -140,34 +145,72 @@ bool readBoard(const toml::table& board, const std::string& folder, FleetBoard& 
          expectKey(board, folder, entry, errors);
 }
 
-// A port as the system knows it: COM names in capitals (Windows takes either), a device by the
-// path its links lead to. Only for this machine's ports; a site's are as written.
-std::string samePortKey(const FleetBoard& board) {
-  if (!board.via.empty()) return board.port;
-  std::string key = board.port;
-  if (key.size() > 3 && (key[0] == 'c' || key[0] == 'C') && (key[1] == 'o' || key[1] == 'O') &&
-      (key[2] == 'm' || key[2] == 'M')) {
-    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return key;
+// Every address and port a network port's host resolves to, numeric; none when it does not.
+std::vector<std::string> networkKeys(const NetworkAddress& address,
+                                     std::chrono::steady_clock::time_point deadline) {
+  std::vector<std::string> keys;
+  SocketError error;
+  if (!startSockets()) return keys;
+  addrinfo* found = lookUpName(address.host, address.port, deadline, error);
+  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+    char host[NI_MAXHOST];
+    char port[NI_MAXSERV];
+    if (getnameinfo(at->ai_addr, static_cast<socklen_t>(at->ai_addrlen), host, sizeof host, port,
+                    sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+      keys.push_back(std::string("net ") + host + " " + port);
   }
-  std::error_code failed;
-  const fs::path device = fs::canonical(fs::path(key), failed);
-  return failed ? key : device.string();
+  if (found != nullptr) freeaddrinfo(found);
+  return keys;
 }
 
-// Two boards of one name, or two on one port of one site: jobs on one port refuse each other.
+// The names a board's port is known by: a device by the path its links lead to (a COM name by
+// the device it stands for), a network address by every address and port its host resolves to
+// (within the file check's bound). A site's ports are as written, with the site's command.
+std::vector<std::string> portKeys(const FleetBoard& board,
+                                  std::chrono::steady_clock::time_point deadline) {
+  if (!board.via.empty()) {
+    std::string key = "site";
+    for (const std::string& word : board.via) key += " " + word;
+    return {key + "\n" + board.port};
+  }
+  const ResolvedPort resolved = resolvePort(board.port.c_str());
+  if (resolved.kind == PortKind::Network) {
+    std::vector<std::string> keys = networkKeys(resolved.address, deadline);
+    if (keys.empty())
+      keys.push_back(std::string("net ") + resolved.address.host + " " + resolved.address.port);
+    return keys;
+  }
+  std::string device = resolved.device[0] != '\0' ? resolved.device : board.port;
+  // Windows takes a COM name in either case.
+  if (resolved.device[0] == '\0' && device.size() > 3 &&
+      std::equal(device.begin(), device.begin() + 3, "com",
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+    for (char& ch : device) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::error_code failed;
+  const fs::path canonical = fs::canonical(fs::path(device), failed);
+  return {"device " + (failed ? device : canonical.string())};
+}
+
+// Two boards of one name, or two on one port: jobs on one port refuse each other. Each board's
+// port is resolved once, each name looked up in a table.
 bool distinct(const std::vector<FleetBoard>& boards, FleetErrors& errors) {
+  std::unordered_map<std::string, size_t> names;
+  std::unordered_map<std::string, size_t> ports;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (size_t i = 0; i < boards.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      const FleetBoard& board = boards[i];
-      const FleetBoard& earlier = boards[j];
-      const std::string since = " as the board of line " + std::to_string(earlier.line);
-      if (board.name == earlier.name)
-        return errors.fail(board.line,
-                           "board " + inQuotes(board.name) + " has the same name" + since);
-      if (samePortKey(board) == samePortKey(earlier) && board.via == earlier.via)
-        return errors.fail(board.line,
-                           "board " + inQuotes(board.name) + " has the same port" + since);
+    const FleetBoard& board = boards[i];
+    const auto since = [&](size_t earlier) {
+      return " as the board of line " + std::to_string(boards[earlier].line);
+    };
+    const auto [name, fresh] = names.emplace(board.name, i);
+    if (!fresh)
+      return errors.fail(
+          board.line, "board " + inQuotes(board.name) + " has the same name" + since(name->second));
+    for (const std::string& key : portKeys(board, deadline)) {
+      const auto [port, unused] = ports.emplace(key, i);
+      if (port->second != i)
+        return errors.fail(board.line, "board " + inQuotes(board.name) + " has the same port" +
+                                           since(port->second));
     }
   }
   return true;

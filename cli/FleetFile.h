@@ -14,7 +14,8 @@ struct FleetBoard {
   std::string port;  // a COM name, a device path or a network address
   // The words of the command that reaches the board's site ("ssh", "pi@hill"); none: here.
   std::vector<std::string> via;
-  std::string expect;  // the .eep file it should hold, as the fleet file names it; "" for none
+  std::string expect;      // the .eep file it should hold, as the fleet file names it; "" for none
+  std::string expectPath;  // that file, found from the fleet file's folder
   std::array<uint8_t, ImageSize> expected{};  // that file's bytes
   int line = 0;                               // of its [[board]] header in the fleet file
 };

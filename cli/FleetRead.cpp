@@ -5,37 +5,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "cli/ChildProcess.h"
 #include "cli/CliHistory.h"
-#include "cli/Output.h"
-#include "cli/StandardStreams.h"
+#include "cli/OutcomeLine.h"
+#include "history/HistoryRecord.h"
 #include "history/HistoryStore.h"
 #include "image/HexText.h"
-#include "link/SupportedVersions.h"
-#include "worker/OutcomeText.h"
 
 namespace {
 
-// The words of the child's report: "state", "version", "message", "record", "bytes".
-constexpr const char* StateNames[] = {"read", "unreachable", "refused"};
+using Clock = std::chrono::steady_clock;
 
-// Text from a board or a peer on one line of the report, its control bytes escaped.
-std::string oneLine(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out.push_back(ch);
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    out.append(escaped);
-  }
-  return out;
-}
+// A child gives a file of a few hundred bytes: more is a fault; of its standard error the last
+// lines tell why.
+constexpr size_t OutputCap = MaxEepromFileSize;
+constexpr size_t ErrorTail = 4 * 1024;
+// Of a child's other lines on standard error, the last ones shown, each at most so long.
+constexpr size_t ShownLines = 5;
+constexpr size_t LineCap = 300;
+// Between tries on a port another run holds.
+constexpr double BusyPause = 0.25;
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -45,70 +39,16 @@ std::vector<std::string> linesOf(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(oneLine(line));
+    if (!line.empty()) lines.push_back(line);
     at = end + 1;
   }
   return lines;
 }
 
-// The hidden child's report into read; false when it gave none.
-bool takeChildReport(const std::string& text, BoardRead& read) {
-  bool stated = false;
-  bool hasBytes = false;
-  for (const std::string& line : linesOf(text)) {
-    const size_t blank = line.find(' ');
-    const std::string key = line.substr(0, blank);
-    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
-    if (key == "state") {
-      for (size_t i = 0; i < std::size(StateNames); ++i) {
-        if (value == StateNames[i]) {
-          read.state = static_cast<ReadState>(i);
-          stated = true;
-        }
-      }
-    } else if (key == "version") {
-      read.version = value;
-    } else if (key == "message") {
-      read.message = value;
-    } else if (key == "record") {
-      read.record = value;
-    } else if (key == "bytes" && value.size() == 2 * ImageSize) {
-      for (int32_t i = 0; i < ImageSize; ++i)
-        read.bytes[i] = static_cast<uint8_t>(hexToInt(value.data() + 2 * i, 2));
-      hasBytes = true;
-    }
-  }
-  return stated && (read.state != ReadState::Read || hasBytes);
-}
-
-void readHere(const FleetBoard& board, BoardRead& read) {
-  std::string self = ownExecutable();
-  if (self.empty()) self = "quorvane-cli";
-  const ChildRun run = runChild({self, "fleet", "board", "--port", board.port});
-  read.warnings = linesOf(run.err);
-  if (!run.started) {
-    read.message = run.startError;
-  } else if (!takeChildReport(run.out, read)) {
-    read.state = ReadState::Unreachable;
-    read.message = "the board's reader ended with exit code " + std::to_string(run.exitCode);
-  }
-}
-
-// The version reply that a refusal line of the receive at the site names; false for any other.
-bool refusedVersion(const std::string& line, std::string& version) {
-  constexpr std::string_view Mark = "@VERSION@";
-  char marker[VersionTextCapacity];
-  describeUnsupportedVersion(std::string(Mark).c_str(), marker);
-  const std::string_view form(marker);
-  const size_t at = form.find(Mark);
-  if (at == std::string_view::npos) return false;
-  const std::string_view before = form.substr(0, at);
-  const std::string_view after = form.substr(at + Mark.size());
-  if (line.size() < before.size() + after.size() || line.compare(0, before.size(), before) != 0 ||
-      line.compare(line.size() - after.size(), after.size(), after) != 0)
-    return false;
-  version = line.substr(before.size(), line.size() - before.size() - after.size());
-  return true;
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 // The port as this machine's history records it: where the board is, and through what.
@@ -119,66 +59,166 @@ std::string sitePortName(const FleetBoard& board) {
   return name;
 }
 
-// The site's receive writes the file to its standard output; the read is kept here.
-void readAtSite(const FleetBoard& board, BoardRead& read) {
+// The words that run quorvane-cli with arguments for the board: this program here, the site's
+// through via.
+std::vector<std::string> childWords(const FleetBoard& board, std::vector<std::string> arguments) {
   std::vector<std::string> words = board.via;
-  words.insert(words.end(), {"quorvane-cli", "receive", "--port", board.port, "-o", "-"});
-  const ChildRun run = runChild(words);
-  read.warnings = linesOf(run.err);
-  if (!run.started) {
-    read.message = run.startError;
-    return;
+  if (words.empty()) {
+    std::string self = ownExecutable();
+    words.push_back(self.empty() ? "quorvane-cli" : self);
+  } else {
+    words.push_back("quorvane-cli");
   }
-  ParameterBlock image;
-  if (run.exitCode != 0) {
-    // The receive's own line is the last it wrote; ssh's lines would come before it.
-    read.message = read.warnings.empty()
-                       ? board.via[0] + " ended with exit code " + std::to_string(run.exitCode)
-                       : read.warnings.back();
-    if (!read.warnings.empty()) read.warnings.pop_back();
-    if (refusedVersion(read.message, read.version)) read.state = ReadState::Refused;
-    return;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+// What one child said: its outcome line, its file, its other lines.
+struct ChildSaid {
+  bool answered = false;  // it gave an outcome line
+  OutcomeLine line;
+  std::string out;
+  std::vector<std::string> warnings;
+};
+
+// Why a child gave no outcome line, as one line of text.
+std::string silence(const std::string& program, const ChildRun& run, double seconds,
+                    std::vector<std::string>& warnings) {
+  if (!run.started) return run.startError;
+  if (run.timedOut) return "no answer in " + secondsText(seconds) + " s";
+  if (run.overflowed)
+    return program + " wrote more than " + std::to_string(OutputCap / 1024) + " KiB: ended";
+  if (warnings.empty()) return program + " ended with exit code " + std::to_string(run.exitCode);
+  std::string last = warnings.back();
+  warnings.pop_back();
+  return last;
+}
+
+ChildSaid heard(const ChildRun& run, const std::string& program, double seconds) {
+  ChildSaid said;
+  said.out = run.out;
+  std::vector<std::string> lines = linesOf(run.err);
+  said.answered =
+      run.started && !run.timedOut && !run.overflowed && readOutcomeLine(run.err, said.line);
+  if (said.answered) {
+    lines.pop_back();
+    // The child's own line for its failure says what the outcome's message says.
+    std::erase_if(lines, [&](const std::string& line) { return line == said.line.message; });
+  } else {
+    said.line.message = silence(program, run, seconds, lines);
   }
-  if (!image.loadText(run.out) ||
-      std::count(image.heldByFile, image.heldByFile + ImageSize, 1) < ImageSize) {
-    read.message =
-        "the site's receive gave no whole configuration file (does its quorvane-cli take -o -?)";
-    return;
+  // A child that wrote without end says so in its last lines alone.
+  if (lines.size() > ShownLines) lines.erase(lines.begin(), lines.end() - ShownLines);
+  for (std::string& line : lines)
+    if (line.size() > LineCap) line.resize(LineCap);
+  said.warnings = lines;
+  return said;
+}
+
+// Runs quorvane-cli for the board until it answers, waiting for a port another run holds,
+// all within seconds.
+ChildSaid askBoard(const FleetBoard& board, const std::vector<std::string>& arguments,
+                   const std::string* input, double seconds) {
+  const std::vector<std::string> words = childWords(board, arguments);
+  const std::string program = board.via.empty() ? "quorvane-cli" : board.via[0];
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  for (;;) {
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    ChildLimits limits;
+    limits.seconds = std::max(left, 0.001);
+    limits.outputBytes = OutputCap;
+    limits.errorTailBytes = ErrorTail;
+    limits.input = input;
+    ChildRun run = runChild(words, limits);
+    ChildSaid said = heard(run, program, seconds);
+    if (!said.answered || !said.line.busy) return said;
+    if (std::chrono::duration<double>(deadline - Clock::now()).count() < BusyPause) return said;
+    std::this_thread::sleep_for(std::chrono::duration<double>(BusyPause));
   }
-  std::copy(image.bytes, image.bytes + ImageSize, read.bytes.begin());
-  read.state = ReadState::Read;
+}
+
+// The call sign the board had: its expected file's, else that of its newest record here.
+std::string knownCallSign(const FleetBoard& board) {
+  if (!board.expect.empty()) return callSignOf(board.expected.data());
+  BoardHistory& history = cliHistory();
+  if (!history.enabled()) return {};
+  // Its reads through any command to the same port at a site.
+  const std::string port = board.port + " via ";
+  for (const StoredRecord& record : HistoryStore(history.folder()).records()) {
+    if (record.state.complete() && record.info.port.rfind(port, 0) == 0)
+      return callSignOf(record.state.bytes);
+  }
+  return {};
+}
+
+// A site's read is kept here, under the call sign the file holds.
+void keepSiteRead(const FleetBoard& board, const BoardRead& read) {
   JobOutcome outcome;
   outcome.code = JobCode::Receive;
   outcome.completed = true;
   std::copy(read.bytes.begin(), read.bytes.end(), outcome.bytes);
+  std::memcpy(outcome.versionReply, read.version.c_str(),
+              std::min(read.version.size(), sizeof outcome.versionReply - 1));
   const std::string port = sitePortName(board);
   std::memcpy(outcome.portName, port.c_str(), port.size() + 1);
   if (HistoryObserver* history = cliHistory().observer()) history->jobEnded(outcome);
 }
 
-void readBoard(const FleetBoard& board, BoardRead& read) {
-  const auto begin = std::chrono::steady_clock::now();
-  if (board.via.empty()) {
-    readHere(board, read);
-  } else {
-    readAtSite(board, read);
+void takeFile(const FleetBoard& board, const ChildSaid& said, BoardRead& read) {
+  ParameterBlock image;
+  if (!image.loadText(said.out) ||
+      std::count(image.heldByFile, image.heldByFile + ImageSize, 1) < ImageSize) {
+    read.message = "the board's receive gave no whole configuration file";
+    return;
   }
-  read.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  std::copy(image.bytes, image.bytes + ImageSize, read.bytes.begin());
+  read.state = ReadState::Read;
+  if (board.via.empty()) return;  // the child kept its read
+  const std::string known = knownCallSign(board);
+  const std::string held = callSignOf(read.bytes.data());
+  if (!known.empty() && held != known) read.foreignCallSign = held;
+  keepSiteRead(board, read);
+}
+
+// The history's time stamp ("20270104T061200Z") in the extended form JSON readers expect.
+std::string utcText(HistoryClock::time_point when) {
+  const std::string basic = timeStamp(when);
+  return basic.substr(0, 4) + "-" + basic.substr(4, 2) + "-" + basic.substr(6, 5) + ":" +
+         basic.substr(11, 2) + ":" + basic.substr(13);
+}
+
+void readBoard(const FleetBoard& board, double seconds, BoardRead& read) {
+  const auto begin = Clock::now();
+  const ChildSaid said = askBoard(
+      board, {"receive", "--port", board.port, "-o", "-", "--json-outcome"}, nullptr, seconds);
+  read.warnings = said.warnings;
+  read.version = said.line.version;
+  read.message = said.line.message;
+  read.record = board.via.empty() ? said.line.record : "";
+  if (said.line.outcome == "refused") read.state = ReadState::Refused;
+  if (said.answered && said.line.outcome == "read") takeFile(board, said, read);
+  read.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  const auto now = HistoryClock::now();
+  read.readAt = utcText(now);
+  read.readAtUnix = std::chrono::duration<double>(now.time_since_epoch()).count();
 }
 
 }  // namespace
 
-std::vector<BoardRead> readFleet(const std::vector<FleetBoard>& boards, int jobs) {
+std::vector<BoardRead> readFleet(const std::vector<FleetBoard>& boards, const FleetPace& pace,
+                                 const BoardDone& done) {
   std::vector<BoardRead> reads(boards.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < boards.size(); i = next++) readBoard(boards[i], reads[i]);
-  };
-  std::vector<std::thread> workers;
-  const size_t count = std::min(boards.size(), static_cast<size_t>(std::max(jobs, 1)));
-  for (size_t i = 1; i < count; ++i) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
+  std::vector<bool> finished(boards.size(), false);
+  std::mutex told;
+  size_t nextTold = 0;
+  forEachAtOnce(boards.size(), pace.jobs, [&](size_t i) {
+    readBoard(boards[i], pace.seconds, reads[i]);
+    std::lock_guard lock(told);
+    finished[i] = true;
+    for (; nextTold < boards.size() && finished[nextTold]; ++nextTold)
+      if (done) done(nextTold, reads[nextTold]);
+  });
   // The records of the reads at sites are on disk before they are looked up.
   finishCliHistory();
   for (size_t i = 0; i < boards.size(); ++i) {
@@ -188,32 +228,32 @@ std::vector<BoardRead> readFleet(const std::vector<FleetBoard>& boards, int jobs
   return reads;
 }
 
-std::string childReport(const JobOutcome& outcome, const std::string& record) {
-  ReadState state = ReadState::Unreachable;
-  if (outcome.succeeded()) state = ReadState::Read;
-  if (outcome.failure == JobFailure::UnsupportedVersion) state = ReadState::Refused;
-  std::string report = std::string("state ") + StateNames[static_cast<int>(state)] + "\n";
-  report += "version " + oneLine(outcome.versionReply) + "\n";
-  if (!outcome.succeeded()) {
-    char text[OutcomeTextCapacity];
-    describeOutcome(outcome, text);
-    report += "message " + oneLine(text) + "\n";
-    return report;
-  }
-  char digits[2 * ImageSize + 1] = "";
-  for (int32_t i = 0; i < ImageSize; ++i) appendHexDigits(outcome.bytes[i], 2, digits);
-  report += std::string("bytes ") + digits + "\n";
-  if (!record.empty()) report += "record " + oneLine(record) + "\n";
-  return report;
+void forEachAtOnce(size_t count, int jobs, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> workers;
+  const size_t threads = std::min(count, static_cast<size_t>(std::max(jobs, 1)));
+  for (size_t i = 1; i < threads; ++i) workers.emplace_back(worker);
+  worker();
+  for (std::thread& thread : workers) thread.join();
 }
 
-std::string recordHolding(const uint8_t* bytes) {
-  BoardHistory& history = cliHistory();
-  if (!history.enabled()) return {};
-  const HistoryStore store(history.folder());
-  for (const StoredRecord& record : store.records(boardFolderName(callSignOf(bytes)))) {
-    if (record.state.complete() && std::equal(bytes, bytes + ImageSize, record.state.bytes))
-      return record.path;
+BoardSend sendExpected(const FleetBoard& board, double seconds) {
+  std::string file;
+  {
+    std::ifstream in(board.expectPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    file = text.str();
   }
-  return {};
+  const ChildSaid said = askBoard(
+      board, {"send", "--port", board.port, "--verify", "--json-outcome", "-"}, &file, seconds);
+  BoardSend send;
+  send.sent = said.answered && said.line.outcome == "sent";
+  send.outcome = said.answered ? said.line.outcome : "unreachable";
+  send.message = said.line.message;
+  send.warnings = said.warnings;
+  return send;
 }

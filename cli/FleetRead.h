@@ -3,12 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/FleetFile.h"
 #include "image/ParameterBlock.h"
-#include "worker/JobOutcome.h"
 
 // What became of reading one board of the fleet.
 enum class ReadState { Read, Unreachable, Refused };
@@ -20,15 +20,40 @@ struct BoardRead {
   std::string record;   // the history record that holds the read; "" when none
   std::array<uint8_t, ImageSize> bytes{};
   double seconds = 0;
-  std::vector<std::string> warnings;  // the child's lines on standard error
+  std::string readAt;     // when the read ended, UTC: "2027-01-04T06:00:12Z"
+  double readAtUnix = 0;  // the same in seconds since 1970
+  // A site's read whose call sign is not the board's: the call sign the file holds.
+  std::string foreignCallSign;
+  std::vector<std::string> warnings;  // the child's other lines on standard error
 };
 
-// Reads every board, each in a child process of its own, at most jobs of them at once: this
-// program's hidden "fleet board" for a board on this machine, the public receive through via
-// for one at a site. Each read is kept in this machine's board history. In the boards' order.
-std::vector<BoardRead> readFleet(const std::vector<FleetBoard>& boards, int jobs);
+// How long one board may take, and how many are read at once.
+struct FleetPace {
+  int jobs = 4;
+  double seconds = 180;
+};
 
-// The hidden child's side: what one Receive on port gave, in the lines readFleet takes.
-std::string childReport(const JobOutcome& outcome, const std::string& record);
-// The history record that holds bytes as the board's newest of them; "" when there is none.
-std::string recordHolding(const uint8_t* bytes);
+// Called as a board's read ends with the boards above it, in the boards' order, one at a time.
+using BoardDone = std::function<void(size_t index, const BoardRead& read)>;
+
+// Reads every board, each in a child process of its own (this program's receive here, the
+// site's through via), at most pace.jobs at once, each within pace.seconds; a port another
+// run holds is waited for within that time. Each read is kept in this machine's board history.
+// In the boards' order.
+std::vector<BoardRead> readFleet(const std::vector<FleetBoard>& boards, const FleetPace& pace,
+                                 const BoardDone& done = {});
+
+// Runs work(i) for every i below count, at most jobs at once.
+void forEachAtOnce(size_t count, int jobs, const std::function<void(size_t)>& work);
+
+// What became of a send to one board.
+struct BoardSend {
+  bool sent = false;
+  std::string outcome;  // the child's word: sent, unreachable, refused, failed
+  std::string message;
+  std::vector<std::string> warnings;
+};
+
+// Sends the board its expected file as send --verify does, through its site for a via board,
+// the file on the child's standard input; within seconds.
+BoardSend sendExpected(const FleetBoard& board, double seconds);

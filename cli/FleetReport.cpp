@@ -5,42 +5,22 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/FleetMetrics.h"
 #include "cli/ImageListing.h"
+#include "cli/JsonText.h"
 #include "cli/Output.h"
+#include "diagnostics/TerminalText.h"
+#include "history/HistoryRecord.h"
 
 namespace {
 
-enum class CheckState { Ok, Differs, Unreachable, Refused };
 constexpr const char* CheckStateNames[] = {"ok", "differs", "unreachable", "refused"};
 constexpr int StateWidth = 11;  // "unreachable"
-
-struct Checked {
-  CheckState state = CheckState::Unreachable;
-  std::vector<Entry> expected;
-  std::vector<Entry> found;
-};
 
 std::vector<Entry> listingOf(const std::array<uint8_t, ImageSize>& bytes) {
   ParameterBlock image;
   std::copy(bytes.begin(), bytes.end(), image.bytes);
   return listImage(image);
-}
-
-Checked check(const FleetBoard& board, const BoardRead& read) {
-  Checked checked;
-  if (read.state == ReadState::Unreachable) return checked;
-  if (read.state == ReadState::Refused) {
-    checked.state = CheckState::Refused;
-    return checked;
-  }
-  checked.state = CheckState::Ok;
-  if (board.expect.empty()) return checked;
-  checked.expected = listingOf(board.expected);
-  checked.found = listingOf(read.bytes);
-  for (size_t i = 0; i < checked.expected.size() && i < checked.found.size(); ++i) {
-    if (differs(checked.expected[i], checked.found[i])) checked.state = CheckState::Differs;
-  }
-  return checked;
 }
 
 std::string orDash(const std::string& text) {
@@ -56,71 +36,51 @@ struct Columns {
 Columns columnsOf(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
   Columns columns;
   for (size_t i = 0; i < boards.size(); ++i) {
-    columns.name = std::max(columns.name, static_cast<int>(boards[i].name.size()));
-    columns.port = std::max(columns.port, static_cast<int>(boards[i].port.size()));
-    columns.version = std::max(columns.version, static_cast<int>(reads[i].version.size()));
+    columns.name = std::max(columns.name, static_cast<int>(terminalText(boards[i].name).size()));
+    columns.port = std::max(columns.port, static_cast<int>(terminalText(boards[i].port).size()));
+    columns.version =
+        std::max(columns.version, static_cast<int>(terminalText(reads[i].version).size()));
   }
   return columns;
 }
 
-// The lines that printDifferences writes, each set in by two blanks under its board.
-void printIndentedDifferences(const Checked& checked) {
-  std::FILE* scratch = std::tmpfile();
-  if (scratch == nullptr) {
-    printDifferences(checked.expected, checked.found, output.results);
-    return;
-  }
-  printDifferences(checked.expected, checked.found, scratch);
-  std::rewind(scratch);
-  char line[1024];
-  while (std::fgets(line, sizeof line, scratch) != nullptr)
-    std::fprintf(output.results, "  %s", line);
-  std::fclose(scratch);
+void printRow(const Columns& columns, const FleetBoard& board, const char* state,
+              const std::string& rest) {
+  std::fprintf(output.results, "%-*s  %-*s  %-*s  %s\n", columns.name,
+               terminalText(board.name).c_str(), columns.port, terminalText(board.port).c_str(),
+               StateWidth, state, rest.c_str());
 }
 
 // The children's own lines on standard error, each under its board's name.
 void printWarnings(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
   for (size_t i = 0; i < boards.size(); ++i) {
     for (const std::string& warning : reads[i].warnings)
-      printMessage((boards[i].name + ": " + warning).c_str());
+      printMessage((terminalText(boards[i].name) + ": " + terminalText(warning)).c_str());
   }
 }
 
-// Text as a JSON string. The program's own texts are UTF-8; a parameter's value holds the
-// board's single bytes, which stand for Latin-1 characters above ASCII (as show --json has them).
-enum class Bytes { Utf8, Latin1 };
-std::string jsonText(const std::string& text, Bytes bytes = Bytes::Utf8) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (byte < 0x20 || byte == 0x7F || (byte > 0x7F && bytes == Bytes::Latin1)) {
-      char escaped[7];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-      out.append(escaped);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out + "\"";
+// Why the board's read is not what it says it is: a site that gave another board's file.
+std::string foreignNote(const BoardRead& read) {
+  if (read.foreignCallSign.empty()) return {};
+  return "the site gave the configuration of call sign " + read.foreignCallSign +
+         ", not this board's; kept under that call sign";
 }
 
-std::string jsonTextOrNull(const std::string& text) {
-  return text.empty() ? "null" : jsonText(text);
-}
-
-std::string jsonDifferences(const Checked& checked) {
+std::string jsonDifferences(const FleetBoard& board, const BoardRead& read) {
   std::string out = "[";
-  for (size_t i = 0; i < checked.expected.size() && i < checked.found.size(); ++i) {
-    const Entry& expected = checked.expected[i];
-    if (!differs(expected, checked.found[i])) continue;
+  if (board.expect.empty() || read.state != ReadState::Read) return out + "]";
+  const std::vector<Entry> expected = listingOf(board.expected);
+  const std::vector<Entry> found = listingOf(read.bytes);
+  for (size_t i = 0; i < expected.size() && i < found.size(); ++i) {
+    if (!differs(expected[i], found[i])) continue;
     if (out.size() > 1) out += ", ";
-    out += "{\"key\": " + jsonText(expected.key) + ", \"label\": " + jsonText(expected.label) +
-           ", \"expected\": " + jsonText(expected.value, Bytes::Latin1) +
-           ", \"found\": " + jsonText(checked.found[i].value, Bytes::Latin1) +
-           ", \"unit\": " + jsonText(expected.unit) + "}";
+    const bool secret = expected[i].secret;
+    out +=
+        "{\"key\": " + jsonText(expected[i].key) + ", \"label\": " + jsonText(expected[i].label) +
+        ", \"expected\": " + (secret ? "\"changed\"" : jsonText(expected[i].value, Bytes::Latin1)) +
+        ", \"found\": " + (secret ? "\"changed\"" : jsonText(found[i].value, Bytes::Latin1)) +
+        ", \"unit\": " + jsonText(expected[i].unit) +
+        ", \"secret\": " + (secret ? "true" : "false") + "}";
   }
   return out + "]";
 }
@@ -135,75 +95,168 @@ void printJsonBoard(const FleetBoard& board, const BoardRead& read, const Checke
                     bool last) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", read.seconds);
+  std::string message = read.message;
+  if (message.empty()) message = foreignNote(read);
   const std::string object =
       "  {\"name\": " + jsonText(board.name) + ", \"port\": " + jsonText(board.port) +
       ", \"via\": " + jsonTextOrNull(joined(board.via)) +
       ", \"expect\": " + jsonTextOrNull(board.expect) + ", \"state\": \"" +
-      CheckStateNames[static_cast<int>(checked.state)] +
-      "\", \"version\": " + jsonTextOrNull(read.version) + ", \"seconds\": " + seconds +
-      ", \"record\": " + jsonTextOrNull(read.record) +
-      ", \"message\": " + jsonTextOrNull(read.message) +
-      ", \"differences\": " + jsonDifferences(checked) + "}" + (last ? "" : ",");
+      checkStateName(checked.state) + "\", \"version\": " +
+      (read.version.empty() ? "null" : jsonText(read.version, Bytes::Latin1)) +
+      ", \"read_at\": " + jsonText(read.readAt) + ", \"seconds\": " + seconds +
+      ", \"record\": " + jsonTextOrNull(read.record) + ", \"message\": " + jsonTextOrNull(message) +
+      ", \"call_sign\": " +
+      (read.state == ReadState::Read ? jsonText(callSignOf(read.bytes.data()), Bytes::Latin1)
+                                     : "null") +
+      ", \"differences\": " + jsonDifferences(board, read) + "}" + (last ? "" : ",");
   printResult(object.c_str());
 }
 
-int exitCodeOf(bool notRead, bool notAsExpected) {
-  if (notRead) return 2;
-  return notAsExpected ? 1 : 0;
+void printCheckRow(const Columns& columns, const FleetBoard& board, const BoardRead& read,
+                   const Checked& checked) {
+  char rest[160];
+  std::snprintf(rest, sizeof rest, "%-*s  %.2f s", columns.version,
+                terminalText(orDash(read.version)).c_str(), read.seconds);
+  printRow(columns, board, checkStateName(checked.state), rest);
+  if (checked.state == CheckState::Differs && !board.expect.empty())
+    printDifferences(listingOf(board.expected), listingOf(read.bytes), output.results,
+                     Secrets::Hidden, "  ");
+  for (const std::string& note : {read.message, foreignNote(read)})
+    if (!note.empty()) std::fprintf(output.results, "  %s\n", terminalText(note).c_str());
+}
+
+std::vector<SummaryGroup> checkGroups(const std::vector<FleetBoard>& boards,
+                                      const std::vector<Checked>& checked) {
+  std::vector<SummaryGroup> groups = {{"ok", "ok", {}, FleetOk},
+                                      {"differ", "differs", {}, FleetWarning},
+                                      {"unreachable", "unreachable", {}, FleetCritical},
+                                      {"refused", "refused", {}, FleetCritical}};
+  for (size_t i = 0; i < boards.size(); ++i)
+    groups[static_cast<size_t>(checked[i].state)].names.push_back(boards[i].name);
+  return groups;
 }
 
 }  // namespace
 
+const char* checkStateName(CheckState state) {
+  return CheckStateNames[static_cast<int>(state)];
+}
+
+Checked checkBoard(const FleetBoard& board, const BoardRead& read) {
+  Checked checked;
+  if (read.state == ReadState::Unreachable) return checked;
+  if (read.state == ReadState::Refused) {
+    checked.state = CheckState::Refused;
+    return checked;
+  }
+  checked.state = read.foreignCallSign.empty() ? CheckState::Ok : CheckState::Differs;
+  if (board.expect.empty()) return checked;
+  const std::vector<Entry> expected = listingOf(board.expected);
+  const std::vector<Entry> found = listingOf(read.bytes);
+  for (size_t i = 0; i < expected.size() && i < found.size(); ++i) {
+    if (differs(expected[i], found[i])) ++checked.differing;
+  }
+  if (checked.differing > 0) checked.state = CheckState::Differs;
+  return checked;
+}
+
+BoardDone checkProgress(const std::vector<FleetBoard>& boards, bool quiet) {
+  if (quiet) return {};
+  return [&boards](size_t index, const BoardRead& read) {
+    char line[400];
+    std::snprintf(line, sizeof line, "%s: %s in %.2f s", terminalText(boards[index].name).c_str(),
+                  checkStateName(checkBoard(boards[index], read).state), read.seconds);
+    printMessage(line);
+  };
+}
+
 int reportCheck(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads,
-                bool json) {
-  const Columns columns = columnsOf(boards, reads);
-  bool notRead = false;
-  bool differing = false;
-  if (json) printResult("[");
-  for (size_t i = 0; i < boards.size(); ++i) {
-    const FleetBoard& board = boards[i];
-    const BoardRead& read = reads[i];
-    const Checked checked = check(board, read);
-    notRead |= checked.state == CheckState::Unreachable || checked.state == CheckState::Refused;
-    differing |= checked.state == CheckState::Differs;
-    if (json) {
-      printJsonBoard(board, read, checked, i + 1 == boards.size());
-      continue;
-    }
-    std::fprintf(output.results, "%-*s  %-*s  %-*s  %-*s  %.2f s\n", columns.name,
-                 board.name.c_str(), columns.port, board.port.c_str(), StateWidth,
-                 CheckStateNames[static_cast<int>(checked.state)], columns.version,
-                 orDash(read.version).c_str(), read.seconds);
-    if (checked.state == CheckState::Differs) printIndentedDifferences(checked);
-    if (!read.message.empty()) std::fprintf(output.results, "  %s\n", read.message.c_str());
+                const FleetOutput& how) {
+  std::vector<Checked> checked;
+  for (size_t i = 0; i < boards.size(); ++i) checked.push_back(checkBoard(boards[i], reads[i]));
+  const std::vector<SummaryGroup> groups = checkGroups(boards, checked);
+  int code = worstOf(groups);
+  if (!how.prometheus.empty() && !writeFleetMetrics(how.prometheus, boards, reads, checked))
+    code = FleetUnknown;
+  if (how.json) {
+    printResult("[");
+    for (size_t i = 0; i < boards.size(); ++i)
+      printJsonBoard(boards[i], reads[i], checked[i], i + 1 == boards.size());
+    printResult("]");
+  } else {
+    printResult(summaryLine(groups, boards.size(), "ok").c_str());
+    const Columns columns = columnsOf(boards, reads);
+    for (size_t i = 0; i < boards.size(); ++i)
+      printCheckRow(columns, boards[i], reads[i], checked[i]);
     std::fflush(output.results);
   }
-  if (json) printResult("]");
   printWarnings(boards, reads);
-  return exitCodeOf(notRead, differing);
+  return code;
 }
 
 int reportBackup(const std::vector<FleetBoard>& boards, const std::vector<BoardRead>& reads) {
-  const Columns columns = columnsOf(boards, reads);
-  bool notRead = false;
-  bool notKept = false;
+  std::vector<SummaryGroup> groups = {{"kept", "kept", {}, FleetOk},
+                                      {"not kept", "not_kept", {}, FleetWarning},
+                                      {"unreachable", "unreachable", {}, FleetCritical},
+                                      {"refused", "refused", {}, FleetCritical}};
+  std::vector<std::pair<size_t, std::string>> rows;
   for (size_t i = 0; i < boards.size(); ++i) {
     const BoardRead& read = reads[i];
-    std::string state = "kept";
+    size_t group = 0;
     std::string where = read.record;
     if (read.state != ReadState::Read) {
-      notRead = true;
-      state = read.state == ReadState::Refused ? "refused" : "unreachable";
+      group = read.state == ReadState::Refused ? 3 : 2;
       where = read.message;
     } else if (read.record.empty()) {
-      notKept = true;
-      state = "not kept";
+      group = 1;
       where = "the board history holds no record of this read";
     }
-    std::fprintf(output.results, "%-*s  %-*s  %-*s  %s\n", columns.name, boards[i].name.c_str(),
-                 columns.port, boards[i].port.c_str(), StateWidth, state.c_str(), where.c_str());
-    std::fflush(output.results);
+    groups[group].names.push_back(boards[i].name);
+    rows.emplace_back(group, where);
   }
+  printResult(summaryLine(groups, boards.size(), "kept").c_str());
+  const Columns columns = columnsOf(boards, reads);
+  for (size_t i = 0; i < boards.size(); ++i)
+    printRow(columns, boards[i], groups[rows[i].first].word.c_str(), terminalText(rows[i].second));
+  std::fflush(output.results);
   printWarnings(boards, reads);
-  return exitCodeOf(notRead, notKept);
+  return worstOf(groups);
+}
+
+int reportUnusable(const std::string& fault, bool json) {
+  printMessage(terminalText(fault).c_str());
+  if (json) printResult(("{\"state\": \"unknown\", \"error\": " + jsonText(fault) + "}").c_str());
+  return FleetUnknown;
+}
+
+FleetExit worstOf(const std::vector<SummaryGroup>& groups) {
+  FleetExit worst = FleetOk;
+  for (const SummaryGroup& group : groups)
+    if (!group.names.empty()) worst = std::max(worst, group.severity);
+  return worst;
+}
+
+std::string summaryLine(const std::vector<SummaryGroup>& groups, size_t boards,
+                        const std::string& allWell) {
+  constexpr const char* Words[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
+  const FleetExit worst = worstOf(groups);
+  std::string text = std::string("QUORVANE ") + Words[worst] + " - ";
+  std::vector<const SummaryGroup*> bad;
+  for (const SummaryGroup& group : groups)
+    if (group.severity != FleetOk && !group.names.empty()) bad.push_back(&group);
+  std::stable_sort(bad.begin(), bad.end(), [](const SummaryGroup* a, const SummaryGroup* b) {
+    return a->severity > b->severity;
+  });
+  const std::string all = " of " + std::to_string(boards) + " boards ";
+  if (bad.empty()) text += std::to_string(boards) + all + allWell;
+  for (size_t i = 0; i < bad.size(); ++i) {
+    std::string names;
+    for (const std::string& name : bad[i]->names) names += (names.empty() ? "" : ", ") + name;
+    text += (i > 0 ? "; " : "") + std::to_string(bad[i]->names.size()) + (i == 0 ? all : " ") +
+            bad[i]->word + ": " + terminalText(names);
+  }
+  text += " |";
+  for (const SummaryGroup& group : groups)
+    text += " " + group.key + "=" + std::to_string(group.names.size());
+  return text;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/Assignments.h"
+#include "cli/JsonText.h"
 #include "diagnostics/TerminalText.h"
 #include "form/FormControls.h"
 #include "form/FormValues.h"
@@ -26,25 +27,6 @@ void addReadouts(const ToneFields& tone, const FormValues& form, std::vector<Ent
       {tone.durationKey, tone.durationLabel, readout.duration, "ms", EntryKind::Readout});
 }
 
-std::string jsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      quoted.push_back('\\');
-      quoted.push_back(c);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      quoted.push_back(c);
-    } else {
-      // The fields hold single bytes; above ASCII they stand for Latin-1 characters.
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-      quoted += escaped;
-    }
-  }
-  return quoted + "\"";
-}
-
 bool isInteger(const std::string& text) {
   size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
   return text.size() > start && std::all_of(text.begin() + static_cast<long>(start), text.end(),
@@ -58,12 +40,12 @@ std::string jsonValue(const Entry& entry) {
     case EntryKind::Feature:
       return entry.value == "on" ? "true" : "false";
     case EntryKind::Readout:
-      return isInteger(entry.value) ? entry.value : jsonString(entry.value);
+      return isInteger(entry.value) ? entry.value : jsonText(entry.value, Bytes::Latin1);
     case EntryKind::Text:
     case EntryKind::Level:
       break;
   }
-  return jsonString(entry.value);
+  return jsonText(entry.value, Bytes::Latin1);
 }
 
 const char* jsonGroup(EntryKind kind) {
@@ -113,6 +95,7 @@ std::vector<Entry> listImage(const ParameterBlock& image) {
       case FormControl::Kind::Field:
         entries.push_back({row.key, row.label, form.texts.at(row.controlId), row.unit,
                            row.kind == ParameterKind::Chars ? EntryKind::Text : EntryKind::Number});
+        entries.back().secret = isSecretParameter(row);
         break;
       case FormControl::Kind::Level:
         entries.push_back({control.key(), joined(row.label, control.level->caption),
@@ -180,14 +163,19 @@ bool differs(const Entry& before, const Entry& after) {
 }
 
 int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
-                     std::FILE* out) {
+                     std::FILE* out, Secrets secrets, const char* indent) {
   const size_t width = widestLabel(before);
   int count = 0;
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     const Entry& old = before[i];
     if (!differs(old, after[i])) continue;
     ++count;
+    std::fputs(indent, out);
     printLabel(old, width, out);
+    if (old.secret && secrets == Secrets::Hidden) {
+      std::fputs("changed\n", out);
+      continue;
+    }
     std::fprintf(out, "%s -> %s", shownValue(old).c_str(), shownValue(after[i]).c_str());
     std::fprintf(out, old.unit.empty() ? "\n" : " %s\n", old.unit.c_str());
   }

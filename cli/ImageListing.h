@@ -16,6 +16,7 @@ struct Entry {
   std::string value;  // the window's text: the number rule's display, High/Low, on/off
   std::string unit;
   EntryKind kind;
+  bool secret = false;  // a report for others shows only that it changed
 };
 
 // Everything the window's form shows for the image, in the form's order, then the four tone
@@ -28,8 +29,10 @@ void printListing(const std::vector<Entry>& entries, std::FILE* out);
 void printJson(const std::vector<Entry>& entries, std::FILE* out);
 // Whether a parameter differs between two listings; readouts follow their sources, never count.
 bool differs(const Entry& before, const Entry& after);
-// The entries that differ, old and new value; how many differ.
+// Whether a secret's values are printed (for the user's own diff), or only "changed".
+enum class Secrets { Shown, Hidden };
+// The entries that differ, old and new value, each line after indent; how many differ.
 int printDifferences(const std::vector<Entry>& before, const std::vector<Entry>& after,
-                     std::FILE* out);
+                     std::FILE* out, Secrets secrets = Secrets::Shown, const char* indent = "");
 // Every key that set takes, with what it takes and the window's label.
 void printKeys(std::FILE* out);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/OutcomeLine.h"
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "cli/Subcommand.h"
 
 namespace {
@@ -12,13 +14,22 @@ namespace {
 struct SendOptions {
   SendChoice choice;
   std::string file;
+  bool outcomeLine = false;
 };
 
 int sendFile(const SendOptions& options, const Settings& settings) {
-  // Only the bytes the file holds are sent and verified.
+  if (options.outcomeLine) noteOutcomes();
+  // Only the bytes the file holds are sent and verified; "-": the file on standard input.
   ParameterBlock target;
-  if (!loadImage(options.file, target)) return ExitFileFailed;
-  return sendImage(options.choice, target, settings);
+  int code = readSourceOrInput({options.file, ""}, target, settings);
+  if (code == ExitSuccess) {
+    code = sendImage(options.choice, target, settings);
+  } else {
+    const bool input = options.file == StandardStreamName;
+    noteFailure("failed", "Error on open of file: " + (input ? "standard input" : options.file));
+  }
+  printOutcomeLine();
+  return code;
 }
 
 }  // namespace
@@ -37,8 +48,8 @@ int sendImage(const SendChoice& choice, const ParameterBlock& target, const Sett
   if (readFirst) session.nextReceiveIsBeforeSend();
   if (readFirst && !receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
   session.setSendSource(&target);
-  if (!reportJob(session.run(all ? JobCode::SendAll : JobCode::SendChanged)))
-    return ExitBoardFailed;
+  const std::vector<JobOutcome> sent = session.run(all ? JobCode::SendAll : JobCode::SendChanged);
+  if (!reportJob(sent)) return ExitBoardFailed;
   if (!all) printResult(("Bytes written: " + std::to_string(session.changedCount())).c_str());
   if (!choice.verify) return ExitSuccess;
   if (!receiveBoard(session, OnSuccess::Quiet, received)) return ExitBoardFailed;
@@ -48,9 +59,11 @@ int sendImage(const SendChoice& choice, const ParameterBlock& target, const Sett
       std::snprintf(text, sizeof text, "Verify failed at Byte 0x%X!",
                     static_cast<unsigned>(address));
       printMessage(text);
+      noteFailure("failed", text);
       return ExitBoardFailed;
     }
   }
+  noteOutcome(sent[0]);  // the send's, not the read-back's
   printResult("Verify successful: the board holds every byte of the file");
   return ExitSuccess;
 }
@@ -60,7 +73,8 @@ Subcommand setupSend(CLI::App& app, const Settings& settings) {
   CLI::App* send = app.add_subcommand(
       "send", "Writes a .eep file to the board: only the bytes that differ, then resets it");
   addPortOption(*send, options->choice.port);
-  send->add_option("file", options->file, ".eep file to send")->required();
+  send->add_option("file", options->file, ".eep file to send; - for standard input")->required();
+  addOutcomeLineFlag(*send, options->outcomeLine);
   send->add_flag("--all", options->choice.all, "Write every byte, without reading the board first");
   send->add_flag("--verify", options->choice.verify,
                  "Read every byte back after writing; fail on a difference");

@@ -34,6 +34,8 @@ inline constexpr const char* PortHelp =
 
 // The --port option of a board's subcommand, COM1 unless given.
 void addPortOption(CLI::App& command, std::string& port);
+// --json-outcome: the command ends with its outcome as one JSON line on standard error.
+void addOutcomeLineFlag(CLI::App& command, bool& flag);
 
 // Refuses a --port that reads as a COM name but is none of COM1 to COM4 ("COM5", "com1"): outside
 // Windows it would be taken for a file of that name and fail as a missing device.

@@ -55,6 +55,11 @@ void addPortOption(CLI::App& command, std::string& port) {
   });
 }
 
+void addOutcomeLineFlag(CLI::App& command, bool& flag) {
+  command.add_flag("--json-outcome", flag,
+                   "End with the outcome as one JSON line on standard error (for scripts)");
+}
+
 CLI::Validator portNameCheck() {
   return CLI::Validator([](std::string& name) -> std::string { return portRefusal(name); }, "",
                         "port name");

@@ -2,9 +2,12 @@
 // quorvane-cli: backs up, compares, changes and restores a repeater controller's configuration
 // from a shell, with the window's jobs and texts.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/JsonText.h"
 #include "cli/Output.h"
 #include "cli/Subcommand.h"
 
@@ -15,6 +18,20 @@ constexpr SubcommandSetup Subcommands[] = {
     setupPorts,   setupShow,  setupDiff, setupSet,  setupReceive, setupSend,
     setupVersion, setupReset, setupPtt,  setupTest, setupHistory, setupFleet,
 };
+
+// A usage error of fleet is "unknown" (3), as monitoring plugins have it, and with --json also
+// one JSON object; every other command's is ExitUsage.
+int usageError(int argc, char** argv, const CLI::ParseError& error) {
+  int first = 1;
+  while (first < argc && argv[first][0] == '-') ++first;
+  if (first >= argc || std::string_view(argv[first]) != "fleet") return ExitUsage;
+  const bool json = std::any_of(argv + first, argv + argc, [](const char* word) {
+    return std::string_view(word) == "--json";
+  });
+  if (json)
+    printResult(("{\"state\": \"unknown\", \"error\": " + jsonText(error.what()) + "}").c_str());
+  return 3;
+}
 
 }  // namespace
 
@@ -39,7 +56,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
-    return code == 0 ? ExitSuccess : ExitUsage;
+    return code == 0 ? ExitSuccess : usageError(argc, argv, error);
   }
 
   routeDiagnostics(diagnostics);

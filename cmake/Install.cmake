@@ -87,7 +87,7 @@ endif()
 if(TARGET quorvane-cli AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   install(FILES ${quorvane_packaging}/quorvane-fleet.service ${quorvane_packaging}/quorvane-fleet.timer
           DESTINATION lib/systemd/user)
-  install(FILES ${quorvane_packaging}/fleet.toml
+  install(FILES ${quorvane_packaging}/fleet.toml ${quorvane_packaging}/quorvane-fleet-notify.service
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane/examples)
 endif()
 

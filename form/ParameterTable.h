@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 // How an image row is shown.
 enum class ParameterKind {
@@ -25,6 +26,12 @@ struct ParameterRow {
 
 // Every byte from 1 to 51 in exactly one row, in ascending offset; byte 0 is not in the form.
 extern const std::array<ParameterRow, 27> ParameterTable;
+
+// The rows whose value is a secret (the DTMF PIN opens the repeater's remote control): reports
+// that others read, such as a fleet check in a journal, say only that it changed.
+inline bool isSecretParameter(const ParameterRow& row) {
+  return std::string_view(row.key) == "dtmf_pin";
+}
 
 // The range a number row's width holds: unsigned for 1 and 2 bytes, signed for 4.
 void numberRange(const ParameterRow& row, long long& low, long long& high);

@@ -59,16 +59,20 @@ if [ -x "$root/usr/bin/quorvane-cli" ]; then
   done
   [ -s "$root/usr/share/doc/quorvane/examples/fleet.toml" ] || fail "no example fleet file"
   [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables a unit by itself"
-  grep -qx 'ExecStart=/usr/bin/quorvane-cli --quiet fleet check %h/.config/quorvane/fleet.toml' \
+  grep -qx 'ExecStart=/usr/bin/quorvane-cli fleet check --timeout 120 %h/.config/quorvane/fleet.toml' \
     "$units/quorvane-fleet.service" || fail "the service runs another command"
+  grep -qx 'TimeoutStartSec=30min' "$units/quorvane-fleet.service" || fail "the check has no time limit"
+  notify=$root/usr/share/doc/quorvane/examples/quorvane-fleet-notify.service
+  [ -s "$notify" ] || fail "no example notify unit"
   verify=$root/verify
   mkdir -p "$verify/units" "$verify/runtime"
   chmod 700 "$verify/runtime"
   sed "s|=/usr/bin/|=$root/usr/bin/|" "$units/quorvane-fleet.service" > "$verify/units/quorvane-fleet.service"
-  cp "$units/quorvane-fleet.timer" "$verify/units/"
+  cp "$units/quorvane-fleet.timer" "$notify" "$verify/units/"
   # Unknown keys are only warned of: any word from it fails the check.
   said=$(XDG_RUNTIME_DIR=$verify/runtime systemd-analyze --user --man=no verify \
-    "$verify/units/quorvane-fleet.service" "$verify/units/quorvane-fleet.timer" 2>&1) \
+    "$verify/units/quorvane-fleet.service" "$verify/units/quorvane-fleet.timer" \
+    "$verify/units/quorvane-fleet-notify.service" 2>&1) \
     || fail "systemd-analyze verify: $said"
   [ -z "$said" ] || fail "systemd-analyze verify: $said"
 fi

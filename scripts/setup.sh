@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format
   qt6-base-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
-  socat srecord python3-intelhex fonts-dejavu-core ser2net
+  socat srecord python3-intelhex fonts-dejavu-core ser2net openssh-server openssh-client
   help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream systemd
   xvfb xdotool dbus at-spi2-core python3-pyatspi orca
   "$@"

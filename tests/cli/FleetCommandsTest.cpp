@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli fleet against several emulators at once, each board read by a child process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/EepromImage.h"
@@ -87,7 +93,9 @@ class FleetCommandsTest : public ::testing::Test {
     missing = folder + "/no-such-port";
     ASSERT_TRUE(hill.start());
     ASSERT_TRUE(valley.start());
+    ASSERT_TRUE(odd.start());
     valley.setEeprom(changedBoard());
+    odd.setVersionLine("VERSION 9.9.9");
   }
   void TearDown() override {
     setenv("QUORVANE_HISTORY", "off", 1);
@@ -95,6 +103,12 @@ class FleetCommandsTest : public ::testing::Test {
     fs::remove_all(folder);
   }
 
+  // A shell script in the test's folder, as a site's stand-in: via = ["sh", path].
+  std::string script(const std::string& name, const std::string& text) const {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
   std::string writeFleet(const std::string& text) {
     const std::string path = folder + "/fleet.toml";
     std::ofstream(path, std::ios::binary) << text;
@@ -115,6 +129,7 @@ class FleetCommandsTest : public ::testing::Test {
 
   ControllerEmulator hill;
   ControllerEmulator valley;
+  ControllerEmulator odd;  // a firmware the program refuses
   std::string folder;
   std::string history;
   std::string missing;
@@ -131,9 +146,12 @@ TEST_F(FleetCommandsTest, CheckTellsEachBoardsStateAndTheParametersThatDiffer) {
 
   const std::string all = board("hill", hill.devicePath()) + board("valley", valley.devicePath()) +
                           board("gone", missing);
-  CliRun run = runCli({"fleet", "check", writeFleet(all)});
+  CliRun run = runCli({"-q", "fleet", "check", writeFleet(all)});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(normalised(run.out), hillLine + valleyLines + goneLines);
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE CRITICAL - 1 of 3 boards unreachable: gone; 1 differ: valley | ok=1 "
+            "differs=1 unreachable=1 refused=0\n" +
+                hillLine + valleyLines + goneLines);
   EXPECT_EQ(run.err, "");
   // Each read kept: the two boards share a call sign, and differ.
   EXPECT_EQ(historyRecords().size(), 2u);
@@ -141,24 +159,28 @@ TEST_F(FleetCommandsTest, CheckTellsEachBoardsStateAndTheParametersThatDiffer) {
   EXPECT_TRUE(onlyReads(valley.commandLog()));
 
   run =
-      runCli({"fleet", "check",
+      runCli({"-q", "fleet", "check",
               writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()))});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(normalised(run.out), hillLine + valleyLines);
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE WARNING - 1 of 2 boards differ: valley | ok=1 differs=1 unreachable=0 "
+            "refused=0\n" +
+                hillLine + valleyLines);
 
   valley.setEeprom(EmulatorConfig::realisticEeprom());
   run =
-      runCli({"fleet", "check", "-j", "1",
+      runCli({"-q", "fleet", "check", "-j", "1",
               writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()))});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(normalised(run.out),
-            hillLine + "valley " + valley.devicePath() + " ok VERSION 2.3.1 T s\n");
+            "QUORVANE OK - 2 of 2 boards ok | ok=2 differs=0 unreachable=0 refused=0\n" + hillLine +
+                "valley " + valley.devicePath() + " ok VERSION 2.3.1 T s\n");
 }
 
 TEST_F(FleetCommandsTest, CheckJsonGivesOneObjectPerBoardWithTheSameKeys) {
   hill.setVersionLine("VERSION 9.9.9");
   const CliRun run =
-      runCli({"fleet", "check", "--json",
+      runCli({"-q", "fleet", "check", "--json",
               writeFleet(board("hill", hill.devicePath(), "") +
                          board("valley", valley.devicePath()) + board("gone", missing))});
   EXPECT_EQ(run.exitCode, 2);
@@ -169,9 +191,11 @@ TEST_F(FleetCommandsTest, CheckJsonGivesOneObjectPerBoardWithTheSameKeys) {
   EXPECT_EQ(lines.front(), "[");
   EXPECT_EQ(lines.back(), "]");
   // Every object has every key, in the same order.
-  const char* const keys[] = {"  {\"name\": ",  ", \"port\": ",    ", \"via\": null, \"expect\": ",
-                              ", \"state\": ",  ", \"version\": ", ", \"seconds\": ",
-                              ", \"record\": ", ", \"message\": ", ", \"differences\": ["};
+  const char* const keys[] = {
+      "  {\"name\": ",     ", \"port\": ",        ", \"via\": null, \"expect\": ",
+      ", \"state\": ",     ", \"version\": ",     ", \"read_at\": \"",
+      ", \"seconds\": ",   ", \"record\": ",      ", \"message\": ",
+      ", \"call_sign\": ", ", \"differences\": ["};
   for (size_t i = 1; i < 4; ++i) {
     size_t at = 0;
     for (const char* key : keys) {
@@ -185,13 +209,14 @@ TEST_F(FleetCommandsTest, CheckJsonGivesOneObjectPerBoardWithTheSameKeys) {
                           "\"VERSION 9.9.9\""),
             std::string::npos);
   EXPECT_NE(lines[1].find("\"message\": \"AVR returns 'VERSION 9.9.9': This Repeater-Version "
-                          "is not supported in the moment\", \"differences\": []},"),
+                          "is not supported in the moment\", \"call_sign\": null, \"differences\": "
+                          "[]},"),
             std::string::npos);
   EXPECT_NE(lines[2].find("\"state\": \"differs\", \"version\": \"VERSION 2.3.1\""),
             std::string::npos);
   EXPECT_NE(lines[2].find("\"differences\": [{\"key\": \"timeout\", \"label\": \"Timeout (1/10 "
                           "s)\", \"expected\": \"1800\", \"found\": \"1200\", \"unit\": \"(1/10) "
-                          "s\"}, {\"key\": \"time_until_announcement\""),
+                          "s\", \"secret\": false}, {\"key\": \"time_until_announcement\""),
             std::string::npos);
   EXPECT_NE(lines[3].find("\"state\": \"unreachable\", \"version\": null"), std::string::npos);
   EXPECT_EQ(lines[3].back(), '}');
@@ -230,7 +255,16 @@ TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardI
        "fleet.toml:2: key \"name\" holds a control character"},
       {board("a", hillPort) + board("a", valley.devicePath()),
        "fleet.toml:6: board \"a\" has the same name as the board of line 1"},
+      // A site's shell would take brackets for a pattern: "[f]ar" arrives as "far".
+      {"[[board]]\nname = \"a\"\nport = \"/dev/[f]ar\"\nvia = \"ssh pi@hill\"\n",
+       "fleet.toml:3: key \"port\": with via, a port holds only letters"},
+      // COM1 stands for hill's device here; localhost resolves to 127.0.0.1.
+      {board("a", "COM1") + board("b", hillPort),
+       "fleet.toml:6: board \"b\" has the same port as the board of line 1"},
+      {board("a", "tcp://localhost:4001") + board("b", "rfc2217://127.0.0.1:4001"),
+       "fleet.toml:6: board \"b\" has the same port as the board of line 1"},
   };
+  setenv("QUORVANE_COM1", hillPort.c_str(), 1);
   for (const Case& c : cases) {
     const std::string path = writeFleet(c.text);
     for (const char* job : {"check", "backup"}) {
@@ -244,12 +278,12 @@ TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardI
   EXPECT_EQ(absent.exitCode, 3);
   EXPECT_EQ(absent.err, "Error on open of file: " + folder + "/absent.toml\n");
   EXPECT_TRUE(hill.commandLog().empty());
-  EXPECT_EQ(runCli({"fleet", "check", "-j", "0", writeFleet(board("a", hillPort))}).exitCode, 2);
+  unsetenv("QUORVANE_COM1");
 }
 
 TEST_F(FleetCommandsTest, BackupKeepsEveryReadAndTellsWhereItWent) {
   const CliRun run =
-      runCli({"fleet", "backup",
+      runCli({"-q", "fleet", "backup",
               writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()) +
                          board("gone", missing))});
   EXPECT_EQ(run.exitCode, 2);
@@ -259,16 +293,22 @@ TEST_F(FleetCommandsTest, BackupKeepsEveryReadAndTellsWhereItWent) {
       fileText(records[0]) == fileText(fixture("site-a.eep")) ? records[0] : records[1];
   const std::string valleyRecord = hillRecord == records[0] ? records[1] : records[0];
   EXPECT_EQ(fileText(hillRecord), fileText(fixture("site-a.eep")));
-  EXPECT_EQ(normalised(run.out), "hill " + hill.devicePath() + " kept " + hillRecord + "\n" +
-                                     "valley " + valley.devicePath() + " kept " + valleyRecord +
-                                     "\ngone " + missing + " unreachable Error opening " + missing +
-                                     ": no such device! Is the adapter plugged in?\n");
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE CRITICAL - 1 of 3 boards unreachable: gone | kept=2 "
+            "not_kept=0 unreachable=1 refused=0\n"
+            "hill " +
+                hill.devicePath() + " kept " + hillRecord + "\n" + "valley " + valley.devicePath() +
+                " kept " + valleyRecord + "\ngone " + missing + " unreachable Error opening " +
+                missing + ": no such device! Is the adapter plugged in?\n");
 
   setenv("QUORVANE_HISTORY", "off", 1);
-  const CliRun off = runCli({"fleet", "backup", writeFleet(board("hill", hill.devicePath()))});
+  const CliRun off =
+      runCli({"-q", "fleet", "backup", writeFleet(board("hill", hill.devicePath()))});
   EXPECT_EQ(off.exitCode, 1);
-  EXPECT_EQ(normalised(off.out), "hill " + hill.devicePath() +
-                                     " not kept the board history holds no record of this read\n");
+  EXPECT_EQ(normalised(off.out),
+            "QUORVANE WARNING - 1 of 1 boards not kept: hill | kept=0 not_kept=1 unreachable=0 "
+            "refused=0\nhill " +
+                hill.devicePath() + " not kept the board history holds no record of this read\n");
 }
 
 TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {
@@ -278,12 +318,15 @@ TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {
       board("valley", valley.devicePath(), via + "expect = \"expected.eep\"\n") +
       board("hill", hill.devicePath(), via) + board("nowhere", "/dev/x", "via = \"false\"\n") +
       board("nothing", "/dev/y", "via = \"" + folder + "/no-such-program\"\n");
-  const CliRun run = runCli({"fleet", "check", writeFleet(fleet)});
+  const CliRun run = runCli({"-q", "fleet", "check", writeFleet(fleet)});
   EXPECT_EQ(run.exitCode, 2);
-  // The site's receive gives the file alone, without the version reply.
+  // The site's receive tells its outcome as the local one does, the version reply with it.
   EXPECT_EQ(normalised(run.out),
-            "valley " + valley.devicePath() +
-                " differs - T s\n"
+            "QUORVANE CRITICAL - 2 of 4 boards unreachable: nowhere, nothing; 1 refused: hill; 1 "
+            "differ: valley | ok=0 differs=1 unreachable=2 refused=1\n"
+            "valley " +
+                valley.devicePath() +
+                " differs VERSION 2.3.1 T s\n"
                 "  Timeout (1/10 s) 1800 -> 1200 (1/10) s\n"
                 "  Zeit bis Ansage (1/10 s) 20 -> 30 (1/10) s\n"
                 "hill " +
@@ -306,9 +349,12 @@ TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {
   const std::string words =
       "via = [\"env\", \"QUORVANE_HISTORY=off\", \"PATH=" + cliFolder() + ":/usr/bin:/bin\"]\n";
   const CliRun backup =
-      runCli({"fleet", "backup", writeFleet(board("valley", valley.devicePath(), words))});
+      runCli({"-q", "fleet", "backup", writeFleet(board("valley", valley.devicePath(), words))});
   EXPECT_EQ(backup.exitCode, 0);
-  EXPECT_EQ(normalised(backup.out), "valley " + valley.devicePath() + " kept " + records[0] + "\n");
+  EXPECT_EQ(normalised(backup.out),
+            "QUORVANE OK - 1 of 1 boards kept | kept=1 not_kept=0 unreachable=0 refused=0\n"
+            "valley " +
+                valley.devicePath() + " kept " + records[0] + "\n");
 }
 
 TEST_F(FleetCommandsTest, ABoardThatTakesLongHoldsUpNoOther) {
@@ -324,10 +370,14 @@ TEST_F(FleetCommandsTest, ABoardThatTakesLongHoldsUpNoOther) {
     const CliRun run = runCli({"fleet", "check", "-j", jobs, fleet});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(normalised(run.out),
+              "QUORVANE CRITICAL - 1 of 2 boards unreachable: slow | ok=1 differs=0 "
+              "unreachable=1 refused=0\n"
               "slow /dev/slow unreachable - T s\n  sh ended with exit code 7\n"
               "hill " +
                   hill.devicePath() + " ok VERSION 2.3.1 T s\n")
         << "-j " << jobs;
+    // As boards finish, in the file's order: hill's line waits for the slow board above it.
+    EXPECT_EQ(normalised(run.err), "slow: unreachable in T s\nhill: ok in T s\n");
   }
 }
 
@@ -335,14 +385,552 @@ TEST_F(FleetCommandsTest, ViaThroughARealSshServer) {
   SshServer server(folder + "/ssh");
   if (!server.start()) GTEST_SKIP() << "no OpenSSH server to test with: " << server.whyNot();
   const std::string via = "via = \"" + server.clientCommand() + " " + localVia() + "\"\n";
-  const CliRun run = runCli({"fleet", "check",
+  const CliRun run = runCli({"-q", "fleet", "check",
                              writeFleet(board("hill", hill.devicePath(),
                                               via + "expect = "
                                                     "\"expected.eep\"\n"))});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(normalised(run.out), "hill " + hill.devicePath() + " ok - T s\n");
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE OK - 1 of 1 boards ok | ok=1 differs=0 unreachable=0 refused=0\nhill " +
+                hill.devicePath() + " ok VERSION 2.3.1 T s\n");
   ASSERT_EQ(historyRecords().size(), 1u);
   EXPECT_EQ(fileText(historyRecords()[0]), fileText(fixture("site-a.eep")));
+}
+
+struct StateCase {
+  std::vector<std::string> names;
+  int exitCode;
+  std::string summary;
+};
+// The boards of a fleet check, its exit code and its summary: each state alone, then pairs.
+const StateCase StateCases[] = {
+    {{"hill"}, 0, "QUORVANE OK - 1 of 1 boards ok | ok=1 differs=0 unreachable=0 refused=0"},
+    {{"valley"},
+     1,
+     "QUORVANE WARNING - 1 of 1 boards differ: valley | ok=0 differs=1 unreachable=0 "
+     "refused=0"},
+    {{"gone"},
+     2,
+     "QUORVANE CRITICAL - 1 of 1 boards unreachable: gone | ok=0 differs=0 unreachable=1 "
+     "refused=0"},
+    {{"odd"},
+     2,
+     "QUORVANE CRITICAL - 1 of 1 boards refused: odd | ok=0 differs=0 unreachable=0 "
+     "refused=1"},
+    {{"hill", "valley"},
+     1,
+     "QUORVANE WARNING - 1 of 2 boards differ: valley | ok=1 differs=1 unreachable=0 "
+     "refused=0"},
+    {{"valley", "gone"},
+     2,
+     "QUORVANE CRITICAL - 1 of 2 boards unreachable: gone; 1 differ: valley | ok=0 differs=1 "
+     "unreachable=1 refused=0"},
+    {{"odd", "valley"},
+     2,
+     "QUORVANE CRITICAL - 1 of 2 boards refused: odd; 1 differ: valley | ok=0 differs=1 "
+     "unreachable=0 refused=1"},
+    {{"hill", "gone"},
+     2,
+     "QUORVANE CRITICAL - 1 of 2 boards unreachable: gone | ok=1 differs=0 unreachable=1 "
+     "refused=0"},
+    {{"hill", "odd"},
+     2,
+     "QUORVANE CRITICAL - 1 of 2 boards refused: odd | ok=1 differs=0 unreachable=0 "
+     "refused=1"},
+    {{"odd", "gone"},
+     2,
+     "QUORVANE CRITICAL - 1 of 2 boards unreachable: gone; 1 refused: odd | ok=0 differs=0 "
+     "unreachable=1 refused=1"},
+};
+
+TEST_F(FleetCommandsTest, EachStateAloneAndTheWorseOfTwoGiveTheSummaryAndTheExitCode) {
+  // ok: hill as expected; differs: valley; unreachable: no port; refused: odd's firmware.
+  const std::map<std::string, std::string> boards = {{"hill", hill.devicePath()},
+                                                     {"valley", valley.devicePath()},
+                                                     {"gone", missing},
+                                                     {"odd", odd.devicePath()}};
+  const std::map<std::string, std::string> states = {
+      {"hill", "ok"}, {"valley", "differs"}, {"gone", "unreachable"}, {"odd", "refused"}};
+  for (const StateCase& c : StateCases) {
+    std::string text;
+    for (const std::string& name : c.names) text += board(name, boards.at(name));
+    const CliRun run = runCli({"-q", "fleet", "check", writeFleet(text)});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.summary;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.summary);
+    // Each board's row tells its own state.
+    for (const std::string& name : c.names) {
+      const std::string row = "\n" + name + " " + boards.at(name) + " " + states.at(name) + " ";
+      EXPECT_NE(normalised(run.out).find(row), std::string::npos) << row << " in " << run.out;
+    }
+  }
+}
+
+TEST_F(FleetCommandsTest, UsageErrorsAreUnknownAndJsonNamesTheFault) {
+  const std::string fleet = writeFleet(board("hill", hill.devicePath()));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string fault;  // in the JSON object
+  };
+  const Case cases[] = {
+      {{"fleet", "check", "-j", "0", fleet}, "--jobs: Value 0 not in range 1 to 64"},
+      {{"fleet", "check", "--no-such-option", fleet}, "--no-such-option"},
+      {{"fleet", "check"}, "file is required"},
+      {{"fleet", "check", "--timeout", "0", fleet}, "--timeout"},
+      {{"fleet", "backup", "-j", "65", fleet}, "--jobs"},
+      {{"fleet", "restore", "--yes", "--board", "nobody", fleet}, ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = runCli(c.arguments);
+    EXPECT_EQ(run.exitCode, 3) << c.arguments.back();
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+    if (c.fault.empty() || c.arguments[1] != "check") continue;
+    std::vector<std::string> json = c.arguments;
+    json.insert(json.begin() + 2, "--json");
+    const CliRun named = runCli(json);
+    EXPECT_EQ(named.exitCode, 3);
+    EXPECT_EQ(named.out.rfind("{\"state\": \"unknown\", \"error\": \"", 0), 0u) << named.out;
+    EXPECT_NE(named.out.find(c.fault), std::string::npos) << named.out;
+  }
+  // A fleet file that cannot be used, with --json: the object names the file's fault.
+  const CliRun refused = runCli({"fleet", "check", "--json", writeFleet("ports = 3\n")});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(refused.out, "{\"state\": \"unknown\", \"error\": \"" + folder +
+                             "/fleet.toml:1: unknown key \\\"ports\\\" (the file holds [[board]] "
+                             "tables)\"}\n");
+  // Other commands keep their usage code.
+  EXPECT_EQ(runCli({"receive"}).exitCode, 2);
+  EXPECT_TRUE(hill.commandLog().empty());
+}
+
+TEST_F(FleetCommandsTest, ASiteThatHangsOrWritesWithoutEndIsEndedWithinTheBoardsTime) {
+  const std::string hang = script("hang.sh", "sleep 30 & wait\n");
+  const std::string flood = script("flood.sh", "yes\n");
+  const std::string chatter = script("chatter.sh", "yes chatter >&2\n");
+  const std::string fleet =
+      writeFleet(board("hang", "/dev/a", "via = [\"sh\", \"" + hang + "\"]\n") +
+                 board("flood", "/dev/b", "via = [\"sh\", \"" + flood + "\"]\n") +
+                 board("chatter", "/dev/c", "via = [\"sh\", \"" + chatter + "\"]\n") +
+                 board("hill", hill.devicePath(), ""));
+  const auto begin = std::chrono::steady_clock::now();
+  const CliRun run = runCli({"-q", "fleet", "check", "-j", "4", "--timeout", "0.5", fleet});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE CRITICAL - 3 of 4 boards unreachable: hang, flood, chatter | ok=1 "
+            "differs=0 unreachable=3 refused=0\n"
+            "hang /dev/a unreachable - T s\n  no answer in 0.5 s\n"
+            "flood /dev/b unreachable - T s\n  sh wrote more than 64 KiB: ended\n"
+            "chatter /dev/c unreachable - T s\n  no answer in 0.5 s\n"
+            "hill " +
+                hill.devicePath() + " ok VERSION 2.3.1 T s\n");
+  // Of the chatter, its last lines alone.
+  std::string lines;
+  for (int i = 0; i < 5; ++i) lines += "chatter: chatter\n";
+  EXPECT_EQ(run.err, lines);
+  EXPECT_LT(seconds, 5.0);
+}
+
+// Whether a process is gone (or a zombie no one reaped yet).
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+}
+
+TEST_F(FleetCommandsTest, ASignalToTheFleetEndsEveryChildAndTheirChildren) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const std::string pids = folder + "/pids";
+    fs::remove(pids);
+    // The site stand-in starts a process of its own, then tells both ids and the fleet's.
+    const std::string site =
+        script("site.sh", "sleep 30 & echo $! $$ $PPID > " + pids + ".new; mv " + pids + ".new " +
+                              pids + "; wait\n");
+    const std::string fleet =
+        writeFleet(board("far", "/dev/far", "via = [\"sh\", \"" + site + "\"]\n"));
+    CliRun run;
+    std::thread parent([&] { run = runCli({"-q", "fleet", "check", fleet}); });
+    std::vector<pid_t> ids;
+    for (int i = 0; i < 1000 && ids.size() < 3; ++i) {
+      std::ifstream file(pids);
+      for (pid_t id; file >> id;) ids.push_back(id);
+      if (ids.size() < 3) {
+        ids.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    kill(ids[2], signal);
+    parent.join();
+    EXPECT_EQ(run.exitCode, 128 + signal);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+      ended = gone(ids[0]) && gone(ids[1]);
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "signal " << signal;
+    if (!ended) kill(ids[0], SIGKILL);
+  }
+}
+
+TEST_F(FleetCommandsTest, JsonTellsWhenEachBoardWasRead) {
+  const auto utcNow = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  };
+  const auto before = utcNow();
+  // A board read, one whose reader could not open its port, one whose site gave no answer.
+  const CliRun run = runCli({"-q", "fleet", "check", "--json",
+                             writeFleet(board("hill", hill.devicePath()) + board("gone", missing) +
+                                        board("far", "/dev/far", "via = \"false\"\n"))});
+  const auto after = utcNow();
+  EXPECT_EQ(run.exitCode, 2);
+  size_t at = 0;
+  int found = 0;
+  while ((at = run.out.find("\"read_at\": \"", at)) != std::string::npos) {
+    at += 12;
+    const std::string stamp = run.out.substr(at, 20);
+    std::tm parts{};
+    ASSERT_NE(strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts), nullptr) << stamp;
+    const auto when = std::chrono::system_clock::from_time_t(timegm(&parts));
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
+    ++found;
+  }
+  EXPECT_EQ(found, 3);
+}
+
+TEST_F(FleetCommandsTest, TheDtmfPinShowsOnlyAsChangedInFleetReports) {
+  std::array<uint8_t, 256> eeprom = changedBoard();
+  std::memcpy(eeprom.data() + 24, "9876", 4);
+  valley.setEeprom(eeprom);
+  const std::string fleet = writeFleet(board("valley", valley.devicePath()));
+  const CliRun text = runCli({"-q", "fleet", "check", fleet});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_NE(text.out.find("\n  DTMF-Pin-Code "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" changed\n"), std::string::npos) << text.out;
+  const CliRun json = runCli({"-q", "fleet", "check", "--json", fleet});
+  EXPECT_NE(json.out.find("{\"key\": \"dtmf_pin\", \"label\": \"DTMF-Pin-Code\", \"expected\": "
+                          "\"changed\", \"found\": \"changed\", \"unit\": \"\", \"secret\": true}"),
+            std::string::npos)
+      << json.out;
+  for (const CliRun* run : {&text, &json}) {
+    EXPECT_EQ(run->out.find("9876"), std::string::npos) << run->out;
+    EXPECT_EQ(run->out.find("1234"), std::string::npos) << run->out;
+  }
+  // The user's own diff of the two files still shows both.
+  const std::string found = folder + "/valley.eep";
+  ASSERT_EQ(runCli({"receive", "--port", valley.devicePath(), "-o", found}).exitCode, 0);
+  const CliRun diff = runCli({"diff", folder + "/expected.eep", found});
+  EXPECT_NE(diff.out.find("1234 -> 9876"), std::string::npos) << diff.out;
+}
+
+TEST_F(FleetCommandsTest, PrometheusFileHoldsEveryBoardsStateAndPassesPromtool) {
+  const std::string metrics = folder + "/fleet.prom";
+  // The earlier file's last good read of a board that is not read this time stays.
+  std::ofstream(metrics) << "quorvane_board_last_good_read_timestamp_seconds{board=\"gone\"} "
+                            "1700000000\n";
+  const double before =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const CliRun run =
+      runCli({"-q", "fleet", "check", "--prometheus", metrics,
+              writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()) +
+                         board("gone", missing))});
+  EXPECT_EQ(run.exitCode, 2);
+  const std::string text = fileText(metrics);
+  for (const char* line : {
+           "quorvane_board_state{board=\"hill\",state=\"ok\"} 1\n",
+           "quorvane_board_state{board=\"hill\",state=\"differs\"} 0\n",
+           "quorvane_board_state{board=\"valley\",state=\"differs\"} 1\n",
+           "quorvane_board_state{board=\"gone\",state=\"unreachable\"} 1\n",
+           "quorvane_board_state{board=\"gone\",state=\"refused\"} 0\n",
+           "quorvane_board_differing_parameters{board=\"hill\"} 0\n",
+           "quorvane_board_differing_parameters{board=\"valley\"} 2\n",
+           "quorvane_board_last_good_read_timestamp_seconds{board=\"gone\"} 1700000000\n",
+           "# TYPE quorvane_board_read_seconds gauge\n",
+       })
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  const std::string hillGood = "quorvane_board_last_good_read_timestamp_seconds{board=\"hill\"} ";
+  const size_t at = text.find(hillGood);
+  ASSERT_NE(at, std::string::npos);
+  const double good = std::stod(text.substr(at + hillGood.size()));
+  EXPECT_GE(good, before - 1);
+  EXPECT_LE(good, before + 60);
+  EXPECT_FALSE(fs::exists(metrics + ".writing"));
+  if (std::system("command -v promtool > /dev/null") != 0)
+    GTEST_SKIP() << "no promtool to check the file with";
+  EXPECT_EQ(std::system(("promtool check metrics < " + metrics).c_str()), 0);
+}
+
+TEST_F(FleetCommandsTest, ASiteThatGivesAnotherBoardsFileDiffersAndIsKeptUnderItsCallSign) {
+  // Another board's file: the call sign DB0ABC instead of DB0XYZ.
+  std::array<uint8_t, 256> other = EmulatorConfig::realisticEeprom();
+  std::memcpy(other.data() + 32, "DB0ABC\0\0\0", 9);
+  ControllerEmulator elsewhere;
+  ASSERT_TRUE(elsewhere.start());
+  elsewhere.setEeprom(other);
+  // The site reads the board it was asked for, then the other one's.
+  const std::string via = "via = \"" + localVia() + "\"\n";
+  const std::string wrong =
+      "via = [\"sh\", \"" +
+      script("wrong.sh", "shift 3; " + localVia() + " quorvane-cli receive --port " +
+                             elsewhere.devicePath() + " -o - --json-outcome\n") +
+      "\"]\n";
+  for (const std::string& more : {std::string("expect = \"expected.eep\"\n"), std::string()}) {
+    fs::remove_all(history);
+    // Without an expected file, the board's last record here tells its call sign.
+    if (more.empty()) {
+      const std::string first = writeFleet(board("far", hill.devicePath(), via));
+      ASSERT_EQ(runCli({"-q", "fleet", "backup", first}).exitCode, 0);
+    }
+    const CliRun run =
+        runCli({"-q", "fleet", "check", writeFleet(board("far", hill.devicePath(), wrong + more))});
+    EXPECT_EQ(run.exitCode, 1) << more;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "QUORVANE WARNING - 1 of 1 boards differ: far | ok=0 differs=1 unreachable=0 "
+              "refused=0");
+    EXPECT_NE(run.out.find("\n  the site gave the configuration of call sign DB0ABC, not this "
+                           "board's; kept under that call sign\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(history + "/DB0ABC"));
+  }
+  // Restoring would overwrite that other board: nothing is sent.
+  const CliRun restore =
+      runCli({"-q", "fleet", "restore", "--yes",
+              writeFleet(board("far", hill.devicePath(), wrong + "expect = \"expected.eep\"\n"))});
+  EXPECT_EQ(restore.exitCode, 2);
+  EXPECT_NE(restore.out.find(" failed "), std::string::npos) << restore.out;
+  EXPECT_NE(restore.out.find("not written: the site gave the configuration of call sign DB0ABC"),
+            std::string::npos)
+      << restore.out;
+  EXPECT_TRUE(onlyReads(elsewhere.commandLog()));
+  EXPECT_TRUE(onlyReads(hill.commandLog()));
+}
+
+TEST_F(FleetCommandsTest, ViaWordsReachTheSiteAsTheyAreWithoutAShell) {
+  const std::string words = folder + "/words";
+  const std::string site = script("words.sh", "printf '[%s]' \"$@\" > " + words + "; exit 4\n");
+  const CliRun run =
+      runCli({"-q", "fleet", "check",
+              writeFleet(board("far", "/dev/ttyUSB0",
+                               "via = [\"sh\", \"" + site + "\", \"two words;$(id)\", \"*\"]\n"))});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(fileText(words),
+            "[two words;$(id)][*][quorvane-cli][receive][--port][/dev/ttyUSB0][-o][-]"
+            "[--json-outcome]");
+}
+
+TEST_F(FleetCommandsTest, JobsBoundHowManyBoardsAreReadAtOnce) {
+  // Each site notes its start and end. With -j 1 no read begins before the one above ended;
+  // with -j 3 each site waits (up to 10 s) until all three have started, then ends.
+  const std::string log = folder + "/log";
+  const std::string together =
+      "for i in $(seq 200); do [ $(grep -c start " + log + ") -ge 3 ] && break; sleep 0.05; done; ";
+  const auto fleetOf = [&](const std::string& wait) {
+    std::string fleet;
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string site =
+          script(std::string(name) + ".sh",
+                 "echo start >> " + log + "; " + wait + "echo end >> " + log + "; exit 1\n");
+      fleet += board(name, std::string("/dev/") + name, "via = [\"sh\", \"" + site + "\"]\n");
+    }
+    return writeFleet(fleet);
+  };
+  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "1", fleetOf("sleep 0.1; ")}).exitCode, 2);
+  EXPECT_EQ(fileText(log), "start\nend\nstart\nend\nstart\nend\n");
+  fs::remove(log);
+  EXPECT_EQ(runCli({"-q", "fleet", "check", "-j", "3", fleetOf(together)}).exitCode, 2);
+  EXPECT_EQ(fileText(log), "start\nstart\nstart\nend\nend\nend\n");
+}
+
+TEST_F(FleetCommandsTest, TwoThousandBoardsAreCheckedInWellUnderASecond) {
+  std::string fleet;
+  for (int i = 0; i < 2000; ++i)
+    fleet += board("b" + std::to_string(i), "/dev/fleet-" + std::to_string(i), "");
+  // The last one repeats the first one's port: the whole file is checked, then refused.
+  fleet += board("last", "/dev/fleet-0", "");
+  const std::string file = writeFleet(fleet);
+  const auto begin = std::chrono::steady_clock::now();
+  const CliRun run = runCli({"-q", "fleet", "check", file});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, file + ":8001: board \"last\" has the same port as the board of line 1\n");
+  EXPECT_LT(seconds, 1.0);
+}
+
+TEST_F(FleetCommandsTest, TwoBackupsAtOnceBothWaitForTheOthersPort) {
+  // At the wire's speed a read takes about a second: the two runs meet on each port.
+  hill.setPaced(true);
+  valley.setPaced(true);
+  const std::string fleet =
+      writeFleet(board("hill", hill.devicePath(), "") + board("valley", valley.devicePath(), ""));
+  CliRun first;
+  CliRun second;
+  std::thread one([&] { first = runCli({"-q", "fleet", "backup", "--timeout", "20", fleet}); });
+  std::thread two([&] { second = runCli({"-q", "fleet", "backup", "--timeout", "20", fleet}); });
+  one.join();
+  two.join();
+  EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+}
+
+TEST_F(FleetCommandsTest, RestoreWritesExactlyTheBoardsThatDifferAndVerifiesThem) {
+  ControllerEmulator far;
+  ASSERT_TRUE(far.start());
+  far.setEeprom(changedBoard());
+  const std::string fleet = writeFleet(
+      board("hill", hill.devicePath()) + board("valley", valley.devicePath()) +
+      board("far", far.devicePath(), "via = \"" + localVia() + "\"\nexpect = \"expected.eep\"\n"));
+  const auto writes = [](const ControllerEmulator& emulator) {
+    return !onlyReads(emulator.commandLog());
+  };
+  // Nothing is written on a dry run, nor without a terminal to ask on and without --yes.
+  const CliRun dry = runCli({"-q", "fleet", "restore", "--dry-run", fleet});
+  EXPECT_EQ(dry.exitCode, 1);
+  EXPECT_NE(dry.out.find("valley (" + valley.devicePath() + "): writes expected.eep\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(normalised(dry.out).find("\n  Timeout (1/10 s) 1200 -> 1800 (1/10) s\n"),
+            std::string::npos)
+      << dry.out;
+  const CliRun unasked = runCli({"-q", "fleet", "restore", fleet});
+  EXPECT_EQ(unasked.exitCode, 3);
+  EXPECT_NE(unasked.err.find("give --yes"), std::string::npos) << unasked.err;
+  EXPECT_FALSE(writes(hill) || writes(valley) || writes(far));
+
+  // --board picks one.
+  const CliRun one = runCli({"-q", "fleet", "restore", "--yes", "--board", "valley", fleet});
+  EXPECT_EQ(one.exitCode, 0) << one.out << one.err;
+  EXPECT_TRUE(writes(valley));
+  EXPECT_FALSE(writes(far));
+  valley.setEeprom(changedBoard());
+
+  const CliRun run = runCli({"-q", "fleet", "restore", "--yes", fleet});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(normalised(run.out),
+            "QUORVANE OK - 3 of 3 boards ok, 2 restored: valley, far | ok=1 restored=2 "
+            "differs=0 failed=0 unreachable=0 refused=0\n"
+            "hill ok\n"
+            "valley restored expected.eep written and verified\n"
+            "far restored expected.eep written and verified\n");
+  EXPECT_FALSE(writes(hill));
+  EXPECT_TRUE(writes(far));
+  const CliRun after = runCli({"-q", "fleet", "check", fleet});
+  EXPECT_EQ(after.exitCode, 0) << after.out;
+  // The history kept each board as it was before: valley's and far's changed state.
+  int changed = 0;
+  for (const std::string& record : historyRecords())
+    changed += fileText(record) != fileText(fixture("site-a.eep")) ? 1 : 0;
+  EXPECT_GE(changed, 1);
+}
+
+// The last line of standard error.
+std::string lastLine(const std::string& text) {
+  const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+  const size_t start = text.rfind('\n', end > 0 ? end - 1 : 0);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST_F(FleetCommandsTest, ReceiveAndSendTellTheirOutcomeAsOneJsonLine) {
+  const CliRun read = runCli({"receive", "--port", hill.devicePath(), "-o", "-", "--json-outcome"});
+  EXPECT_EQ(read.exitCode, 0);
+  EXPECT_EQ(read.out, fileText(fixture("site-a.eep")));
+  const std::vector<std::string> records = historyRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(lastLine(read.err),
+            "{\"outcome\": \"read\", \"busy\": false, \"version\": \"VERSION "
+            "2.3.1\", \"message\": null, \"record\": \"" +
+                records[0] + "\"}");
+  const CliRun gone = runCli({"receive", "--port", missing, "-o", "-", "--json-outcome"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_EQ(lastLine(gone.err),
+            "{\"outcome\": \"unreachable\", \"busy\": false, \"version\": "
+            "null, \"message\": \"Error opening " +
+                missing +
+                ": no such device! Is the adapter plugged in?\", \"record\": "
+                "null}");
+  const CliRun refused =
+      runCli({"receive", "--port", odd.devicePath(), "-o", "-", "--json-outcome"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(lastLine(refused.err)
+                .rfind("{\"outcome\": \"refused\", \"busy\": false, \"version\": "
+                       "\"VERSION 9.9.9\", \"message\": \"AVR returns",
+                       0),
+            0u)
+      << refused.err;
+  // send takes the file on standard input, writes, verifies and tells so.
+  const CliRun sent =
+      runCli({"send", "--port", valley.devicePath(), "--verify", "--json-outcome", "-"},
+             StandardError::Pipe, folder + "/expected.eep");
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(lastLine(sent.err).rfind("{\"outcome\": \"sent\", \"busy\": false, \"version\": "
+                                     "\"VERSION 2.3.1\", \"message\": null",
+                                     0),
+            0u)
+      << sent.err;
+  EXPECT_EQ(
+      runCli({"-q", "fleet", "check", writeFleet(board("valley", valley.devicePath()))}).exitCode,
+      0);
+  const std::string junk = folder + "/junk";
+  std::ofstream(junk) << "no file\n";
+  const CliRun bad = runCli({"send", "--port", valley.devicePath(), "--json-outcome", "-"},
+                            StandardError::Pipe, junk);
+  EXPECT_EQ(bad.exitCode, 3);
+  EXPECT_EQ(lastLine(bad.err),
+            "{\"outcome\": \"failed\", \"busy\": false, \"version\": null, "
+            "\"message\": \"Error on open of file: standard input\", \"record\": null}");
+  // Without the flag, no such line.
+  const CliRun plain = runCli({"receive", "--port", hill.devicePath(), "-o", "-"});
+  EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(FleetCommandsTest, WhatASiteWritesReachesTheTerminalEscaped) {
+  const std::string site = script(
+      "escape.sh", "printf 'warn\\033]0;x\\007\\n' >&2; printf '\\033[2Jgone\\n' >&2; exit 1\n");
+  const CliRun run =
+      runCli({"fleet", "check",
+              writeFleet(board("far", "/dev/far", "via = [\"sh\", \"" + site + "\"]\n"))});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("\n  \\x1B[2Jgone\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("far: warn\\x1B]0;x\\x07\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+}
+
+TEST_F(FleetCommandsTest, RestoreOnATerminalShowsWhatItWritesAndAsksOnce) {
+  if (std::system("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string fleet =
+      writeFleet(board("hill", hill.devicePath()) + board("valley", valley.devicePath()));
+  const std::string said = folder + "/said";
+  // script(1) gives the program a terminal; the answer comes through it.
+  const auto restore = [&](const char* answer) {
+    const std::string command = "printf '" + std::string(answer) +
+                                "\\n' | script -qec \"" QUORVANE_CLI_PATH " -q fleet restore " +
+                                fleet + "\" /dev/null > " + said + " 2>&1";
+    return std::system(command.c_str());
+  };
+  EXPECT_NE(restore("n"), -1);
+  std::string text = fileText(said);
+  EXPECT_NE(text.find("valley (" + valley.devicePath() + "): writes expected.eep"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("hill ("), std::string::npos) << text;
+  EXPECT_NE(text.find("Write 1 board? [y/N]"), std::string::npos) << text;
+  EXPECT_TRUE(onlyReads(valley.commandLog()));
+  EXPECT_NE(restore("y"), -1);
+  text = fileText(said);
+  size_t asked = 0;
+  for (size_t at = 0; (at = text.find("[y/N]", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 1u) << text;
+  EXPECT_NE(normalised(text).find("\nvalley restored expected.eep written"), std::string::npos)
+      << text;
+  EXPECT_FALSE(onlyReads(valley.commandLog()));
+  EXPECT_TRUE(onlyReads(hill.commandLog()));
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ port = "COM9"
 EOF
     cli fleet check "Z:$work/fleet.toml"
     expect_status 2
+    [ "$(head -1 "$work/out" | tr -d '\r')" = "QUORVANE CRITICAL - 1 of 2 boards unreachable: gone | ok=1 differs=0 unreachable=1 refused=0" ] \
+      || fail "no summary line first: $(cat "$work/out")"
     grep -q '^hill  COM1  ok           VERSION 2.3.1  [0-9.]* s$' "$work/out" \
       || fail "no ok line for hill: $(cat "$work/out")"
     grep -q '^gone  COM9  unreachable  -  ' "$work/out" \
