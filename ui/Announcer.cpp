@@ -98,8 +98,9 @@ void Announcer::announceWindowText() {
 // A percentage that waits is replaced by a newer one, and dropped for anything else: a result
 // makes the progress before it stale.
 void Announcer::announce(const QString& text, bool progress) {
-  queue.erase(std::remove_if(queue.begin(), queue.end(), [](const Pending& p) { return p.progress; }),
-              queue.end());
+  queue.erase(
+      std::remove_if(queue.begin(), queue.end(), [](const Pending& p) { return p.progress; }),
+      queue.end());
   queue.append({text, progress});
   if (!paceTimer.isActive()) announceNext();
 }

@@ -73,7 +73,7 @@ class Announcer : public QObject {
   QTimer holdTimer;
   QString windowLast;
   QTimer windowTimer;
-  int windowWaits = 0;  // for the window's keyboard, bounded
+  int windowWaits = 0;   // for the window's keyboard, bounded
   QList<Pending> queue;  // waiting for the one before to be read out
   QTimer paceTimer;
 };

@@ -42,13 +42,14 @@ DesktopContrast kde() {
   if (!QFile::exists(file)) return {};
   const QSettings globals(file, QSettings::IniFormat);
   const QString scheme = globals.value(QStringLiteral("General/ColorScheme")).toString();
-  if (!scheme.simplified().remove(QLatin1Char(' ')).contains(QLatin1String("HighContrast"),
-                                                              Qt::CaseInsensitive))
+  if (!scheme.simplified()
+           .remove(QLatin1Char(' '))
+           .contains(QLatin1String("HighContrast"), Qt::CaseInsensitive))
     return {};
   const QStringList rgb =
       globals.value(QStringLiteral("Colors:Window/BackgroundNormal")).toStringList();
-  const bool dark = rgb.size() == 3 && QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt())
-                                               .lightnessF() < 0.5;
+  const bool dark =
+      rgb.size() == 3 && QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()).lightnessF() < 0.5;
   return {true, dark};
 }
 

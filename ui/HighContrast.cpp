@@ -22,7 +22,9 @@ double luminance(const QColor& color) {
 }
 
 QColor mixed(const QColor& ink, const QColor& ground, double share) {
-  const auto at = [share](int a, int b) { return static_cast<int>(std::lround(a * share + b * (1 - share))); };
+  const auto at = [share](int a, int b) {
+    return static_cast<int>(std::lround(a * share + b * (1 - share)));
+  };
   return QColor(at(ink.red(), ground.red()), at(ink.green(), ground.green()),
                 at(ink.blue(), ground.blue()));
 }
@@ -127,8 +129,7 @@ bool needsOwnFrames(const QStyle& style) {
 QString ownFrames(const QPalette& palette) {
   const QColor frame = frameColor(palette);
   const QColor mark = isHighContrast(palette) ? palette.color(QPalette::WindowText) : frame;
-  return QString::fromLatin1(OwnFrames)
-      .arg(frame.name(), focusColor(palette).name(), mark.name());
+  return QString::fromLatin1(OwnFrames).arg(frame.name(), focusColor(palette).name(), mark.name());
 }
 
 // The application's style: the window's own is a style-sheet style once the sheet is set.
@@ -137,8 +138,7 @@ void followHighContrast(QWidget& window) {
   if (following) return;
   following = true;
   const QPalette palette = QApplication::palette(&window);
-  const QString wanted =
-      needsOwnFrames(*QApplication::style()) ? ownFrames(palette) : QString();
+  const QString wanted = needsOwnFrames(*QApplication::style()) ? ownFrames(palette) : QString();
   if (window.styleSheet() != wanted) window.setStyleSheet(wanted);
   following = false;
 }

@@ -11,8 +11,17 @@
 #include <QUrl>
 
 #include "ui/MainWindow.h"
+// Windows' own save dialog writes the name as typed; elsewhere Qt's dialog saves too.
 #ifdef _WIN32
 #include "ui/SaveDialogWindows.h"
+constexpr bool OwnSaveDialog = true;
+#else
+constexpr bool OwnSaveDialog = false;
+namespace {
+bool chooseSaveFileWindows(QWidget*, FileChoice&) {
+  return false;
+}
+}  // namespace
 #endif
 
 namespace {
@@ -83,9 +92,7 @@ QFileDialog* MainWindow::buildFileDialog() {
 
 // The one dialog of the run starts from the last chosen name and filter.
 bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
-#ifdef _WIN32
-  if (kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
-#endif
+  if (OwnSaveDialog && kind == FileDialogKind::Save) return chooseSaveFileWindows(this, choice);
   if (!fileDialog) fileDialog = buildFileDialog();
   const QUrl offered = offerHistoryFolder(*fileDialog, session.historyFolder());
   const bool save = kind == FileDialogKind::Save;
@@ -113,6 +120,6 @@ bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
 
 // A listener hears where the file went; the StatusLine keeps its text.
 void MainWindow::fileSaved(const std::string& path) {
-  announcer->windowText(QStringLiteral("Saved to %1")
-                            .arg(QDir::toNativeSeparators(QFile::decodeName(path.c_str()))));
+  announcer->windowText(
+      QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(QFile::decodeName(path.c_str()))));
 }

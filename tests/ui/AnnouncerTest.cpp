@@ -128,8 +128,7 @@ void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
       << QList<Step>{jobText("Sending to AVR successful!"), ended(JobCode::SendChanged, true),
                      jobText("Error opening COM2 (no device): no serial device found!"),
                      ended(JobCode::SendChanged, false)}
-      << QStringList{Sent, "Error opening COM2 (no device): no serial device found!"}
-      << nextAlone;
+      << QStringList{Sent, "Error opening COM2 (no device): no serial device found!"} << nextAlone;
   QTest::newRow("a command job: its one text")
       << QList<Step>{jobText("Reset executed"), ended(JobCode::Reset, true)}
       << QStringList{"Reset executed"} << nextAlone;

@@ -8,16 +8,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
 #include <cmath>
 
-#include "ui/HighContrast.h"
 #include "ui/HighContrast.h"
 #include "ui/MainWindow.h"
 
@@ -53,7 +52,8 @@ QImage grabbed(QWidget& window) {
 QPalette darkPalette() {
   QPalette palette;
   const QColor window(0x35, 0x35, 0x35), base(0x2a, 0x2a, 0x2a), ink(0xee, 0xee, 0xee);
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) palette.setColor(role, window);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+    palette.setColor(role, window);
   palette.setColor(QPalette::Base, base);
   palette.setColor(QPalette::AlternateBase, window);
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -172,12 +172,16 @@ void HighContrastTest::everyFrameReachesThreeToOne() {
   const struct {
     const char* what;
     double ratio;
-  } seen[] = {{"field frame", m.field},     {"check box", m.checkBox},
-              {"radio button", m.radio},    {"group frame", m.group},
-              {"menu border", m.menu},      {"focus on a field", m.focusField},
+  } seen[] = {{"field frame", m.field},
+              {"check box", m.checkBox},
+              {"radio button", m.radio},
+              {"group frame", m.group},
+              {"menu border", m.menu},
+              {"focus on a field", m.focusField},
               {"focus on a check box", m.focusBox}};
   QString report;
-  for (const auto& one : seen) report += QStringLiteral(" %1 %2").arg(one.what).arg(one.ratio, 0, 'f', 1);
+  for (const auto& one : seen)
+    report += QStringLiteral(" %1 %2").arg(one.what).arg(one.ratio, 0, 'f', 1);
   qInfo("%s:%s", QTest::currentDataTag(), qPrintable(report));
   for (const auto& one : seen) QVERIFY2(one.ratio >= 3.0, qPrintable(one.what + report));
 }
@@ -194,8 +198,8 @@ void HighContrastTest::theSwitchesTurnItOn_data() {
   QTest::newRow("the desktop, dark on light") << none << "" << true << false << true << false;
   QTest::newRow("the desktop, light on dark") << none << "" << true << true << true << true;
   QTest::newRow("--high-contrast: light on dark") << asked << "" << false << false << true << true;
-  QTest::newRow("--high-contrast keeps the desktop's ground") << asked << "" << true << false
-                                                              << true << false;
+  QTest::newRow("--high-contrast keeps the desktop's ground")
+      << asked << "" << true << false << true << false;
   QTest::newRow("QUORVANE_HIGH_CONTRAST=1") << none << "1" << false << false << true << true;
   QTest::newRow("QUORVANE_HIGH_CONTRAST=0 overrules the desktop")
       << asked << "0" << true << true << false << true;
