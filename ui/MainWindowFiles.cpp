@@ -70,9 +70,12 @@ void withdrawHistoryFolder(QFileDialog& dialog, const QUrl& place) {
 void closeLeftovers(QFileDialog& dialog) {
   for (QCompleter* completer : dialog.findChildren<QCompleter*>())
     if (completer->popup() && completer->popup()->isVisible()) completer->popup()->hide();
-  while (QWidget* popup = QApplication::activePopupWidget()) {
-    if (popup->window() != &dialog && !dialog.isAncestorOf(popup)) break;
+  // Any other popup of the dialog's (a file type list); one that stays open ends the loop too.
+  for (QWidget* popup = QApplication::activePopupWidget(); popup && dialog.isAncestorOf(popup);) {
     popup->close();
+    QWidget* next = QApplication::activePopupWidget();
+    if (next == popup) break;
+    popup = next;
   }
 }
 
