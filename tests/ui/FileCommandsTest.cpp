@@ -184,17 +184,26 @@ void FileCommandsTest::aTypedNameLeavesNoTrap() {
   QWidget* field = window->control(1002);
   field->setFocus(Qt::TabFocusReason);
   bool listShown = false;
+  // The dialog is closed from a timer of the dialog's own loop once the list shows (or after
+  // 5 s): no loop of the test's inside it.
+  QTimer finish;
+  QElapsedTimer typed;
   onFileDialog([&](QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     name->clear();
     QTest::keyClicks(name, dir.filePath(QStringLiteral("s")));
-    listShown = QTest::qWaitFor(
-        [name] { return name->completer() && name->completer()->popup()->isVisible(); }, 5000);
-    name->setText(saved);
-    if (confirmed)
-      static_cast<QDialog*>(dialog)->accept();
-    else
-      dialog->reject();
+    typed.start();
+    connect(&finish, &QTimer::timeout, dialog, [&, dialog, name] {
+      listShown = name->completer() && name->completer()->popup()->isVisible();
+      if (!listShown && typed.elapsed() < 5000) return;
+      finish.stop();
+      name->setText(saved);
+      if (confirmed)
+        static_cast<QDialog*>(dialog)->accept();
+      else
+        dialog->reject();
+    });
+    finish.start(5);
   });
   window->command(command);
   QVERIFY2(listShown, "the dialog showed no completion list");
