@@ -5,16 +5,11 @@
 #include "cli/ImageListing.h"
 #include "cli/Output.h"
 #include "diagnostics/TerminalText.h"
-#include "form/FormWarnings.h"
 #include "image/EepromFile.h"
 
 bool loadImage(const std::string& file, ParameterBlock& block) {
   std::string refusal;
-  if (block.loadFile(file.c_str(), &refusal)) {
-    for (const std::string& warning : formWarnings(block))
-      printMessage(("Warning: " + terminalName(file) + ": " + warning).c_str());
-    return true;
-  }
+  if (block.loadFile(file.c_str(), &refusal)) return true;
   const std::string why = refusal == "Error on open of file" ? "" : ": " + refusal;
   printMessage(("Error on open of file: " + terminalName(file) + why).c_str());
   return false;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "form/FormWarnings.h"
 #include "image/EepromImage.h"
 #include "image/ImageLock.h"
 #include "link/SupportedVersions.h"
@@ -76,12 +75,9 @@ void Session::openFile(const std::string& path) {
   if (!lock.owns_lock()) return window.setItemText(StatusLineId, BusyText);
   std::string refusal;
   const bool loaded = eepromImage.loadFile(path.c_str(), &refusal);
-  // The form shows the image whatever the load achieved, then its failure, or what the form
-  // cannot show of it.
+  // The form shows the image whatever the load achieved, then its failure.
   showImage(wiring.worker().lastVersionReply());
-  if (!loaded) return window.setItemText(StatusLineId, refusal.c_str());
-  const std::vector<std::string> warnings = formWarnings(eepromImage.block);
-  if (!warnings.empty()) window.setItemText(StatusLineId, ("Warning: " + warnings.front()).c_str());
+  if (!loaded) window.setItemText(StatusLineId, refusal.c_str());
 }
 
 void Session::saveFileAs(const std::string& path) {

@@ -131,16 +131,15 @@ TEST_F(FileRewriteTest, AFlashImageIsRefusedAndABoardsFileIsNot) {
   EXPECT_NE(defaults.out.find("\"call_sign\": \"DB0XYZ\","), std::string::npos);
 }
 
-TEST_F(FileRewriteTest, AValueTheFormCannotShowIsWarnedOf) {
+TEST_F(FileRewriteTest, ATenCharacterValueIsShownWhole) {
   // Quarzfrequenz -805126195 = 0xD002BFCD at 48 to 51, little-endian: ten characters.
   write("crystal.eep", ":04003000CDBF02D06E\r\n:00000001FF\r\n");
   const CliRun run = runCli({"show", path("crystal.eep")});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "Warning: " + path("crystal.eep") +
-                         ": Quarzfrequenz -805126195 Hz is more than the form's nine characters: "
-                         "the form cannot send it back\n");
-  write("fine.eep", ":0400300000127A0040\r\n:00000001FF\r\n");  // 8000000 Hz
-  EXPECT_EQ(runCli({"show", path("fine.eep")}).err, "");
+  EXPECT_NE(run.out.find("Quarzfrequenz                            -805126195 Hz\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

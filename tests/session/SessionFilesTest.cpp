@@ -87,9 +87,8 @@ TEST_F(SessionFilesTest, FailedOpenRefreshesTheFormThenReportsTheFailure) {
   }
 }
 
-// A file refused for what it holds says why on the StatusLine, after the refresh; a value the
-// form cannot show loads with a warning there.
-TEST_F(SessionFilesTest, OpenTellsWhyAFileIsRefusedAndWarnsOfWhatTheFormCannotShow) {
+// A file refused for what it holds says why on the StatusLine, after the refresh.
+TEST_F(SessionFilesTest, OpenTellsWhyAFileIsRefused) {
   const struct {
     const char* name;
     const char* text;
@@ -98,9 +97,6 @@ TEST_F(SessionFilesTest, OpenTellsWhyAFileIsRefusedAndWarnsOfWhatTheFormCannotSh
       {"overlap.eep", ":01000100AA54\r\n:01000100BB43\r\n:00000001FF\r\n",
        "records overlap at 0x0001 (line 2): not loaded"},
       {"flipped.eep", ":01000100AB54\r\n:00000001FF\r\n", "checksum wrong (line 1): not loaded"},
-      {"crystal.eep", ":04003000CDBF02D06E\r\n:00000001FF\r\n",
-       "Warning: Quarzfrequenz -805126195 Hz is more than the form's nine characters: the form "
-       "cannot send it back"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +106,21 @@ TEST_F(SessionFilesTest, OpenTellsWhyAFileIsRefusedAndWarnsOfWhatTheFormCannotSh
     EXPECT_EQ(window.statuses, (std::vector<std::string>{"", c.status}));
   }
   EXPECT_EQ(eepromImage.bytes[1], 5);  // no refused file changed it
+}
+
+// A value of ten characters (Quarzfrequenz -805126195 = 0xD002BFCD at 48 to 51) is shown whole
+// and goes back into the image whole, with no word on the StatusLine.
+TEST_F(SessionFilesTest, ATenCharacterValueIsShownAndStoredWhole) {
+  window.statuses.clear();
+  session.openFile(file("crystal.eep", ":04003000CDBF02D06E\r\n:00000001FF\r\n"));
+  EXPECT_EQ(window.statuses, (std::vector<std::string>{""}));
+  EXPECT_EQ(window.itemText(1043), "-805126195");
+  std::fill(eepromImage.bytes + 48, eepromImage.bytes + 52, 0);
+  const std::string saved = file("saved.eep");
+  answer(saved);
+  session.command(CommandId::SaveAs);
+  EXPECT_EQ(std::vector<uint8_t>(eepromImage.bytes + 48, eepromImage.bytes + 52),
+            (std::vector<uint8_t>{0xCD, 0xBF, 0x02, 0xD0}));
 }
 
 TEST_F(SessionFilesTest, CancelledDialogChangesNothing) {
