@@ -33,9 +33,10 @@ std::string boardLabel(const FleetBoard& board) {
   return "board=\"" + labelValue(board.name) + "\"";
 }
 
+// Milliseconds are all a read's time and the time of day need.
 std::string number(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  std::snprintf(text, sizeof text, "%.3f", value);
   return text;
 }
 

@@ -92,6 +92,7 @@ void Session::saveFileAs(const std::string& path) {
   if (!eepromImage.saveFile(path.c_str()))
     return window.setItemText(StatusLineId, "Error on save of file");
   kept.saved(heldForm);
+  window.fileSaved(path);
 }
 
 // Takes effect with the next job that opens the port; nothing is opened now.

@@ -41,6 +41,9 @@ class SessionWindow : public WindowSeam, public SeamServer {
   virtual void focusControl(int32_t controlId) = 0;
   // Asks question with the answers discard and keep, the focus on keep; true for discard.
   virtual bool confirmDiscard(const char* question) = 0;
+  // Save as wrote the file at path. The StatusLine keeps its text; a window may tell it
+  // otherwise.
+  virtual void fileSaved(const std::string& path) { (void)path; }
   // Ends the modal window with 0.
   virtual void endWindow() = 0;
 

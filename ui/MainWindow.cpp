@@ -321,7 +321,6 @@ bool MainWindow::confirmDiscard(const char* question) {
                   QMessageBox::NoButton, this);
   box.setObjectName(QStringLiteral("discardQuestion"));
   box.setAccessibleName(QStringLiteral("Quorvane"));
-  box.setAccessibleDescription(box.text());
   QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
   QPushButton* keep = box.addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
   box.setDefaultButton(keep);

@@ -43,6 +43,8 @@ class MainWindow : public QDialog, public SessionWindow {
   QMenuBar* menu() const { return menuBar; }
   // Every control the dialog created, in template order, static texts included.
   const QList<QWidget*>& allControls() const { return templateOrder; }
+  // What screen readers are told, and when.
+  const Announcer* announcements() const { return announcer; }
   // The file dialog, nullptr until the first Open or Save as.
   QFileDialog* fileDialogIfBuilt() const { return fileDialog; }
 
@@ -72,6 +74,7 @@ class MainWindow : public QDialog, public SessionWindow {
   bool chooseFile(FileDialogKind kind, FileChoice& choice) override;
   void focusControl(int32_t controlId) override;
   bool confirmDiscard(const char* question) override;
+  void fileSaved(const std::string& path) override;
   void endWindow() override;
   // SeamServer: the quit's wait runs a local event loop that serves the queued seam calls.
   void serveUntilWoken() override;

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog of Open and Save as: built on first use, the platform's own where it has one.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include "ui/MainWindow.h"
@@ -48,6 +53,21 @@ void withdrawHistoryFolder(QFileDialog& dialog, const QUrl& place) {
   if (places.removeAll(place) > 0) dialog.setSidebarUrls(places);
 }
 
+// What a closed dialog may leave open: the file name's completion list stays on the screen when
+// the name was typed and confirmed with Return, holding the keyboard and the screen reader's
+// focus, so that no key reached the window any more.
+void closeLeftovers(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+    if (completer->popup() && completer->popup()->isVisible()) completer->popup()->hide();
+  // Any other popup of the dialog's (a file type list); one that stays open ends the loop too.
+  for (QWidget* popup = QApplication::activePopupWidget(); popup && dialog.isAncestorOf(popup);) {
+    popup->close();
+    QWidget* next = QApplication::activePopupWidget();
+    if (next == popup) break;
+    popup = next;
+  }
+}
+
 }  // namespace
 
 // No option forces Qt's widgets: QFileDialog uses the platform's dialog where the platform theme
@@ -76,10 +96,13 @@ bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
   fileDialog->setDefaultSuffix(QString());  // the name is used exactly as chosen
   fileDialog->selectNameFilter(qtFilter(FileFilters[choice.filter]));
   if (!choice.name.empty()) fileDialog->selectFile(QFile::decodeName(choice.name.c_str()));
+  const QPointer<QWidget> focused = focusWidget();
   const bool accepted = fileDialog->exec() == QDialog::Accepted;
-  // The window takes the keyboard back from the closed dialog itself: on an X display whose
-  // window manager leaves it nowhere (or with none), the keys went nowhere and a screen reader
-  // said nothing more after Save as.
+  closeLeftovers(*fileDialog);
+  // The window takes the keyboard back from the closed dialog itself, to the control that had
+  // it: on an X display whose window manager leaves it nowhere (or with none), the keys went
+  // nowhere and a screen reader said nothing more after Save as.
+  if (focused) focused->setFocus(Qt::OtherFocusReason);
   activateWindow();
   withdrawHistoryFolder(*fileDialog, offered);
   if (!accepted) return false;
@@ -88,4 +111,10 @@ bool MainWindow::chooseFile(FileDialogKind kind, FileChoice& choice) {
   choice.name = QFile::encodeName(chosen.first()).toStdString();
   choice.filter = filterIndexOf(fileDialog->selectedNameFilter());
   return true;
+}
+
+// A listener hears where the file went; the StatusLine keeps its text.
+void MainWindow::fileSaved(const std::string& path) {
+  announcer->windowText(
+      QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(QFile::decodeName(path.c_str()))));
 }

@@ -66,10 +66,10 @@ void MainWindow::showItemText(int32_t controlId, const QString& text, bool fromJ
       announcer->jobText(text);
     else
       announcer->windowText(text);
+  } else if (auto* field = qobject_cast<FormField*>(widget)) {
+    field->refresh(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(text);
-    // The field with the focus stays as Tab left it, its whole text selected: typing replaces it.
-    if (qobject_cast<FormField*>(edit) && edit->window()->focusWidget() == edit) edit->selectAll();
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget))
     button->setText(text);
 }

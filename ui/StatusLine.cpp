@@ -25,6 +25,11 @@ void StatusLine::announce(const QString& text) {
   emit announced(text);
 }
 
+void StatusLine::focusInEvent(QFocusEvent* event) {
+  const HeldBackEvents quiet;
+  QLineEdit::focusInEvent(event);
+}
+
 void StatusLine::focusOutEvent(QFocusEvent* event) {
   const HeldBackEvents quiet;
   QLineEdit::focusOutEvent(event);

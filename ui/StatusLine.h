@@ -34,7 +34,9 @@ class StatusLine : public QLineEdit {
   void announced(const QString& text);
 
  protected:
-  // Screen readers hear nothing of the selection it drops when the focus leaves.
+  // Screen readers hear nothing of the selection it takes or drops with the focus: the focus
+  // event says it.
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:

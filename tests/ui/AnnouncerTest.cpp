@@ -15,7 +15,15 @@ namespace {
 const QString Received = QStringLiteral("Receiving from AVR successful!");
 const QString Sent = QStringLiteral("Sending to AVR successful!");
 
-// One step the worker or the window takes, as the Announcer hears of it.
+// Waits until the announcer has said what it holds, as a listener's time passes.
+void settle(Announcer& a) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!a.quiet() && clock.elapsed() < 5000) QTest::qWait(1);
+}
+
+// One step the worker or the window takes, as the Announcer hears of it; each step is given
+// the time to be said.
 using Step = std::function<void(Announcer&)>;
 
 Step jobText(const char* text) {
@@ -24,18 +32,23 @@ Step jobText(const char* text) {
 Step started(JobCode code) {
   return [code](Announcer& a) { a.transferStarted(code); };
 }
-// Bytes first to last of total, each after its progress text, as a transfer shows them.
-Step bytes(int first, int last, int total) {
+// Bytes first to last of total, each after its progress text, as a transfer shows them, msEach
+// apart.
+Step bytes(int first, int last, int total, int msEach) {
   return [=](Announcer& a) {
     for (int done = first; done <= last; ++done) {
       a.jobText(QStringLiteral("Connection established:  Reading Byte 0x%1!").arg(done, 0, 16));
-      a.transferProgress(done, total);
+      a.transferProgress(done, total, static_cast<qint64>(done) * msEach);
+      settle(a);
     }
   };
 }
 Step ended(JobCode code, bool succeeded) {
   return [=](Announcer& a) { a.jobEnded(code, succeeded); };
 }
+
+// Fast enough for the table, slow enough to keep the order a listener hears.
+const AnnouncePace QuickPace{1, 5, 20};
 
 }  // namespace
 
@@ -52,6 +65,7 @@ class AnnouncerTest : public QObject {
 
   void stepsAreAnnouncedAsAListenerCanUseThem_data();
   void stepsAreAnnouncedAsAListenerCanUseThem();
+  void aBurstIsPacedForTheListener();
   void aSendsSuccessAloneAfterASecondWithoutReset();
   void aReceiveAtWireSpeed();
   void aSendUpdateAndItsReset();
@@ -61,63 +75,119 @@ class AnnouncerTest : public QObject {
 void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
   QTest::addColumn<QList<Step>>("steps");
   QTest::addColumn<QStringList>("expected");  // right after the last step
+  QTest::addColumn<QStringList>("next");      // what the job after it says
   const QStringList quarters{"Receiving from AVR", "25 %", "50 %", "75 %"};
+  const QStringList nextAlone{"PTT is now OFF"};
   QTest::newRow("a Receive: its start, each quarter, the result; not the version reply")
       << QList<Step>{jobText("Connection established:  Reading Byte 0x0!"),
                      started(JobCode::Receive),
-                     bytes(0, 51, 52),
+                     bytes(0, 51, 52, 50),
                      jobText("VERSION 2.3.1"),
                      jobText("Receiving from AVR successful!"),
                      ended(JobCode::Receive, true)}
-      << quarters + QStringList{Received};
+      << quarters + QStringList{Received} << nextAlone;
+  QTest::newRow("a Receive under a second: its start and result, no percentage")
+      << QList<Step>{started(JobCode::Receive), bytes(0, 51, 52, 18),
+                     jobText("Receiving from AVR successful!"), ended(JobCode::Receive, true)}
+      << QStringList{"Receiving from AVR", Received} << nextAlone;
+  QTest::newRow("a Receive of just over a second: every quarter")
+      << QList<Step>{started(JobCode::Receive), bytes(0, 51, 52, 20),
+                     jobText("Receiving from AVR successful!"), ended(JobCode::Receive, true)}
+      << quarters + QStringList{Received} << nextAlone;
   QTest::newRow("a failure at once, the texts before it dropped")
-      << QList<Step>{started(JobCode::Receive), bytes(0, 6, 52),
+      << QList<Step>{started(JobCode::Receive), bytes(0, 6, 52, 50),
                      jobText("Receiving from AVR failed at Byte 0x6!"),
                      ended(JobCode::Receive, false)}
-      << QStringList{"Receiving from AVR", "Receiving from AVR failed at Byte 0x6!"};
+      << QStringList{"Receiving from AVR", "Receiving from AVR failed at Byte 0x6!"} << nextAlone;
   QTest::newRow("a failed write: the failure, not the ERROR before it")
-      << QList<Step>{started(JobCode::SendAll), bytes(0, 30, 52), jobText("ERROR"),
+      << QList<Step>{started(JobCode::SendAll), bytes(0, 30, 52, 50), jobText("ERROR"),
                      jobText("Sending to AVR failed at Byte 0x1E!"), ended(JobCode::SendAll, false)}
-      << QStringList{"Sending to AVR", "25 %", "50 %", "Sending to AVR failed at Byte 0x1E!"};
-  QTest::newRow("a send of two bytes: half way, then its success waits for the reset")
-      << QList<Step>{started(JobCode::SendChanged), bytes(0, 1, 2),
+      << QStringList{"Sending to AVR", "25 %", "50 %", "Sending to AVR failed at Byte 0x1E!"}
+      << nextAlone;
+  QTest::newRow("a send of two bytes: no percentage, its success waits for the reset")
+      << QList<Step>{started(JobCode::SendChanged), bytes(0, 1, 2, 30),
                      jobText("Sending to AVR successful!"), ended(JobCode::SendChanged, true)}
-      << QStringList{"Sending to AVR", "50 %"};
+      << QStringList{"Sending to AVR"} << QStringList{Sent, "PTT is now OFF"};
   QTest::newRow("the success and the reset in one utterance, success first")
       << QList<Step>{started(JobCode::SendChanged), jobText("Sending to AVR successful!"),
                      ended(JobCode::SendChanged, true), jobText("Reset executed"),
                      ended(JobCode::Reset, true)}
-      << QStringList{"Sending to AVR", "Sending to AVR successful! Reset executed"};
+      << QStringList{"Sending to AVR", "Sending to AVR successful! Reset executed"} << nextAlone;
   QTest::newRow("a reset that fails after the send, at once")
       << QList<Step>{started(JobCode::SendAll), jobText("Sending to AVR successful!"),
                      ended(JobCode::SendAll, true), jobText("Reset-Command failed"),
                      ended(JobCode::Reset, false)}
-      << QStringList{"Sending to AVR", "Sending to AVR successful! Reset-Command failed"};
+      << QStringList{"Sending to AVR", "Sending to AVR successful! Reset-Command failed"}
+      << nextAlone;
   QTest::newRow("a port that does not open: its text at once, no start")
       << QList<Step>{jobText("Error opening COM2 (no device): no serial device found!"),
                      ended(JobCode::Receive, false)}
-      << QStringList{"Error opening COM2 (no device): no serial device found!"};
+      << QStringList{"Error opening COM2 (no device): no serial device found!"} << nextAlone;
+  // The user's send took the place of the pending reset: its failure is its own.
+  QTest::newRow("a failed send after a held success: the success, then the failure")
+      << QList<Step>{jobText("Sending to AVR successful!"), ended(JobCode::SendChanged, true),
+                     jobText("Error opening COM2 (no device): no serial device found!"),
+                     ended(JobCode::SendChanged, false)}
+      << QStringList{Sent, "Error opening COM2 (no device): no serial device found!"} << nextAlone;
   QTest::newRow("a command job: its one text")
-      << QList<Step>{jobText("PTT is now OFF"), ended(JobCode::PttOff, true)}
-      << QStringList{"PTT is now OFF"};
+      << QList<Step>{jobText("Reset executed"), ended(JobCode::Reset, true)}
+      << QStringList{"Reset executed"} << nextAlone;
   QTest::newRow("a job that shows nothing says nothing")
-      << QList<Step>{ended(JobCode::TestCall, false)} << QStringList{};
+      << QList<Step>{ended(JobCode::TestCall, false)} << QStringList{} << nextAlone;
   QTest::newRow("a transfer after a held success: the success first")
       << QList<Step>{jobText("Sending to AVR successful!"), ended(JobCode::SendAll, true),
                      started(JobCode::Receive)}
-      << QStringList{Sent, "Receiving from AVR"};
+      << QStringList{Sent, "Receiving from AVR"} << nextAlone;
 }
 
 void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem() {
   QFETCH(QList<Step>, steps);
   QFETCH(QStringList, expected);
+  QFETCH(QStringList, next);
+  QWidget parent;
+  auto* line = new StatusLine(&parent);
+  Announcer announcer(line, QuickPace);
+  QStringList announced;
+  connect(line, &StatusLine::announced, this, [&](const QString& text) { announced << text; });
+  for (const Step& step : steps) {
+    step(announcer);
+    settle(announcer);
+  }
+  QCOMPARE(announced, expected);
+  // The job after it says its own text, and nothing of this one again.
+  announced.clear();
+  for (const Step& step : {jobText("PTT is now OFF"), ended(JobCode::PttOff, true)}) {
+    step(announcer);
+    settle(announcer);
+  }
+  QCOMPARE(announced, next);
+}
+
+// Texts that come faster than a listener hears them: each waits until the one before it has
+// been read out, and a percentage overtaken by the result is dropped, never read late.
+void AnnouncerTest::aBurstIsPacedForTheListener() {
   QWidget parent;
   auto* line = new StatusLine(&parent);
   Announcer announcer(line);
   QStringList announced;
-  connect(line, &StatusLine::announced, this, [&](const QString& text) { announced << text; });
-  for (const Step& step : steps) step(announcer);
-  QCOMPARE(announced, expected);
+  QList<qint64> at;
+  QElapsedTimer clock;
+  clock.start();
+  connect(line, &StatusLine::announced, this, [&](const QString& text) {
+    announced << text;
+    at << clock.elapsed();
+  });
+  announcer.transferStarted(JobCode::Receive);
+  announcer.transferProgress(13, 52, 2000);
+  announcer.transferProgress(26, 52, 2000);
+  QCOMPARE(announced, QStringList{"Receiving from AVR"});
+  announcer.jobText(Received);
+  announcer.jobEnded(JobCode::Receive, true);
+  QTRY_COMPARE_WITH_TIMEOUT(announced, (QStringList{"Receiving from AVR", Received}), 5000);
+  // "Receiving from AVR": 18 characters at 60 ms.
+  QVERIFY2(at[1] - at[0] >= 1080 - 20, qPrintable(QString::number(at[1] - at[0])));
+  QVERIFY(announcer.quiet() || QTest::qWaitFor([&] { return announcer.quiet(); }, 5000));
+  QCOMPARE(announced.size(), 2);
 }
 
 void AnnouncerTest::aSendsSuccessAloneAfterASecondWithoutReset() {
@@ -133,7 +203,7 @@ void AnnouncerTest::aSendsSuccessAloneAfterASecondWithoutReset() {
   // A job after the second is a job of its own.
   announcer.jobText("Reset executed");
   announcer.jobEnded(JobCode::Reset, true);
-  QCOMPARE(announced, (QStringList{Sent, "Reset executed"}));
+  QTRY_COMPARE(announced, (QStringList{Sent, "Reset executed"}));
 }
 
 // The whole road through the worker: its texts and its observer reach the window's thread in the
@@ -146,10 +216,21 @@ void AnnouncerTest::aReceiveAtWireSpeed() {
   QTRY_COMPARE(line->notice()->text, statusOf(window));  // the credit line
   QStringList announced;
   connect(line, &StatusLine::announced, this, [&](const QString& text) { announced << text; });
+  QTRY_VERIFY(window.announcements()->quiet());
   window.command(CommandId::Receive);
   QVERIFY(waitForStatus(window, Received));
   QTRY_VERIFY(!announced.isEmpty() && announced.last() == Received);
-  QCOMPARE(announced, (QStringList{"Receiving from AVR", "25 %", "50 %", "75 %", Received}));
+  // The start is read out whole before any percentage: a quarter passed meanwhile is not said
+  // late. The percentages said go up, and at least one is.
+  QCOMPARE(announced.first(), QStringLiteral("Receiving from AVR"));
+  const QStringList between = announced.mid(1, announced.size() - 2);
+  const QStringList quarters{"25 %", "50 %", "75 %"};
+  QVERIFY2(!between.isEmpty(), qPrintable(announced.join(" | ")));
+  qsizetype last = -1;
+  for (const QString& text : between) {
+    QVERIFY2(quarters.indexOf(text) > last, qPrintable(announced.join(" | ")));
+    last = quarters.indexOf(text);
+  }
 }
 
 void AnnouncerTest::aSendUpdateAndItsReset() {

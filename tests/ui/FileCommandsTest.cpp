@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Open and Save as through the real file dialog: round trip, cancel, failures, and refusal while
 // a job holds the image.
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QListView>
 #include <QMessageBox>
@@ -49,6 +51,10 @@ class FileCommandsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window));
   }
   void cleanup() { delete window; }
+
+  // First: a file dialog that an earlier case's watch finds first would be confirmed by it.
+  void aTypedNameLeavesNoTrap_data();
+  void aTypedNameLeavesNoTrap();
 
   void saveAsThenOpenRoundTrip();
   void saveAsReplacesWithoutQuestion();
@@ -150,6 +156,61 @@ void FileCommandsTest::openThenCancelChangesNothing() {
   QCOMPARE(textOf(*window, 1003), QStringLiteral("0"));
   QCOMPARE(statusOf(*window), QStringLiteral("Reset executed"));
   QCOMPARE(imageBytes(), image);
+}
+
+void FileCommandsTest::aTypedNameLeavesNoTrap_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<bool>("confirmed");
+  QTest::newRow("Open, confirmed") << int(CommandId::Open) << true;
+  QTest::newRow("Open, cancelled") << int(CommandId::Open) << false;
+  QTest::newRow("Save as, confirmed") << int(CommandId::SaveAs) << true;
+  QTest::newRow("Save as, cancelled") << int(CommandId::SaveAs) << false;
+}
+
+// A name typed into the dialog opens its completion list. Closed with the dialog, it held the
+// keyboard and the screen reader's focus: nothing reached the window any more.
+void FileCommandsTest::aTypedNameLeavesNoTrap() {
+  QFETCH(int, command);
+  QFETCH(bool, confirmed);
+  const QTemporaryDir dir;
+  const QString saved = dir.filePath(QStringLiteral("saved.eep"));
+  for (const QString& name : {saved, dir.filePath(QStringLiteral("second.eep"))}) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(":00000001FF\r\n");
+  }
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  QWidget* field = window->control(1002);
+  field->setFocus(Qt::TabFocusReason);
+  bool listShown = false;
+  // The dialog is closed from a timer of the dialog's own loop once the list shows (or after
+  // 5 s): no loop of the test's inside it.
+  QTimer finish;
+  QElapsedTimer typed;
+  onFileDialog([&](QFileDialog* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->clear();
+    QTest::keyClicks(name, dir.filePath(QStringLiteral("s")));
+    typed.start();
+    connect(&finish, &QTimer::timeout, dialog, [&, dialog, name] {
+      listShown = name->completer() && name->completer()->popup()->isVisible();
+      if (!listShown && typed.elapsed() < 5000) return;
+      finish.stop();
+      name->setText(saved);
+      if (confirmed)
+        static_cast<QDialog*>(dialog)->accept();
+      else
+        dialog->reject();
+    });
+    finish.start(5);
+  });
+  window->command(command);
+  QVERIFY2(listShown, "the dialog showed no completion list");
+  QCOMPARE(QApplication::activePopupWidget(), nullptr);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    QVERIFY2(!(top->isVisible() && top->windowType() == Qt::Popup), qPrintable(top->objectName()));
+  QTRY_COMPARE(QApplication::focusWidget(), field);
 }
 
 // A file beyond what the reader takes, and files that are no configuration (their colons pass

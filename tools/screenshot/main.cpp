@@ -16,7 +16,7 @@
 
 #include "session/CommandIds.h"
 #include "tools/emulator/ControllerEmulator.h"
-#include "tools/screenshot/HighContrastPalette.h"
+#include "ui/HighContrast.h"
 #include "ui/MainWindow.h"
 
 namespace {

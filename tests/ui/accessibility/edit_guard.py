@@ -87,6 +87,7 @@ def hear_quit(speech, key, check):
     print("Quit question: %s" % heard)
     check(new is not None and any(u.startswith("Keep push button") for u in heard),
           "the focus on Keep not heard: %s" % heard)
+    check(sum(QUESTION in u for u in heard) == 1, "the question not heard once: %s" % heard)
     speech.mark()
     key("Escape")
     heard = speech.settle(quiet=0.6)

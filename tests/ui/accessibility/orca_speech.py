@@ -6,9 +6,13 @@ keys (xdotool) and checks:
 - after a Receive, Tab through the edit fields: each speaks its name and its whole value;
 - F10, Right, Down: "Serial", "Receive", "Send (All)";
 - a Receive at 4800 baud: at most 6 announcements, the result last and whole;
-- a failed open: the failure text heard;
-- Send (Update): the success and the reset heard in one;
-- Save as: the window and its field heard again when the dialog closes;
+- the start-up line once; Tab: at most three utterances a field, its name first;
+- a failed Send (Update) on a missing port: the failure heard once;
+- Send (Update): its start, no percentage, the success and the reset in one, once;
+- a Receive that changes the focused field: its text whole or not at all;
+- Save as: the window and its field heard again when the dialog closes, and where it saved;
+- Open with a typed name: no trap, its result heard, Exit reachable; a broken file's error;
+- no "unselected" anywhere.
 - a value the field cannot hold: Send (Update) refused, the refusal and the field heard;
 - Escape with an edit unsent: the question and its Keep button (edit_guard.py).
 Also: the feature check boxes' group named as the focus enters it.
@@ -105,10 +109,134 @@ def fields_in_tab_order():
     return out
 
 
+RECEIVED = "Receiving from AVR successful!"
+
+
+def receive(speech, quiet):
+    """Serial > Receive by keys; what Orca said until quiet seconds after the result."""
+    speech.mark()
+    key("F10", "Right", "Return")
+    speech.wait_for(lambda new: said(new, RECEIVED), 30, "the Receive's result")
+    return speech.settle(quiet=quiet)
+
+
+def tab_through_fields(speech):
+    """After a Receive, Tab through the edit fields: each says its name first, then its whole
+    value, in at most three utterances (name, value, description)."""
+    for name, value in fields_in_tab_order():
+        speech.mark()
+        key("Tab")
+        speech.wait_for(lambda new: said(new, name + " text"), 5, "Tab to %r" % name)
+        new = speech.settle(quiet=0.3)
+        if name == "Timeout (1/10 s)":
+            print("Tab to %s: %s" % (name, new))
+        if not check(new and new[0] == name + " text.", "Tab to %r: %s" % (name, new)):
+            continue
+        check(len(new) <= 3, "Tab to %r said %d things: %s" % (name, len(new), new))
+        after = new[1] if len(new) > 1 else ""
+        check(after in (value + " selected.", value + "."),
+              "%r with %r speaks %r after its name" % (name, value, after))
+
+
+def failed_send_on_missing_port(speech):
+    """Com 2 names no device: a Send (Update) there says its failure once, whole, last."""
+    speech.mark()
+    key("F10", "Right", "Down", "Down", "Return")
+    speech.wait_for(lambda new: any(u.startswith("Error opening COM2") for u in new), 20,
+                    "the failed open")
+    heard = speech.settle(quiet=1.5)
+    print("Failed send: %s" % heard)
+    failures_heard = [u for u in heard if u.startswith("Error opening COM2")]
+    check(len(failures_heard) == 1, "the failure heard %d times: %s" % (len(failures_heard), heard))
+    check(heard and heard[-1].startswith("Error opening COM2"),
+          "the failure is not last: %s" % heard)
+    check(not any(u.startswith("Sending to AVR") for u in heard),
+          "a send that never opened its port said more: %s" % heard)
+
+
+def send_update_once(speech):
+    """Send (Update) of a few bytes: its start, no percentage, its result and the reset once;
+    nothing of the failed job before it."""
+    speech.mark()
+    key("F10", "Right", "Down", "Down", "Return")
+    both = "Sending to AVR successful! Reset executed"
+    speech.wait_for(lambda new: said(new, both), 20, "the send's success and reset")
+    heard = speech.settle(quiet=1.5)
+    print("Send (Update): %s" % heard)
+    check(heard and heard[-1].rstrip(".") == both, "the send's result is not last: %s" % heard)
+    check([u.rstrip(".") for u in heard].count(both) == 1, "the result twice: %s" % heard)
+    check([u.rstrip(".") for u in heard].count("Sending to AVR") == 1,
+          "the start not heard once: %s" % heard)
+    check(not any(u.endswith("%") for u in heard), "a short send said percentages: %s" % heard)
+    check(not any("Error" in u for u in heard), "the failure before spoken again: %s" % heard)
+
+
+def refresh_of_the_focused_field(speech):
+    """A Receive while the focus is in a field whose text it changes (7 to 77, where a change
+    told in steps is the one 7 added): the new text is heard whole or not at all, never a part
+    of it, nor its selection on its own."""
+    key("ctrl+a", "7")
+    speech.settle(quiet=0.3)
+    heard = receive(speech, 1.5)
+    print("Refresh of the focused field: %s" % heard)
+    start = next((i for i, u in enumerate(heard) if u.rstrip(".") == "Receiving from AVR"), None)
+    if not check(start is not None, "the Receive's start not heard: %s" % heard):
+        return
+    for u in heard[start + 1:]:
+        spoken = u.rstrip(".").removesuffix(" selected").strip()
+        check(spoken == "77" or spoken not in "77" or not spoken,
+              "a part of the refreshed text spoken: %r in %s" % (u, heard))
+        check(u.rstrip(".") != "selected", "the selection spoken on its own: %s" % heard)
+    check([u.rstrip(".") for u in heard].count(RECEIVED) == 1, "the result not once: %s" % heard)
+
+
+def open_by_typed_name(speech, saved, folder):
+    """File > Open with a typed name, confirmed by Return: the dialog leaves no trap, the result
+    is heard as the StatusLine shows it, Exit is reachable by the keyboard. Then a file that
+    cannot be read: its error heard once."""
+    broken = os.path.join(folder, "broken.eep")
+    with open(broken, "w") as f:
+        f.write("no records here\n")
+    for path, expected in ((saved, "VERSION 2.3.1"), (broken, "Error on open of file")):
+        speech.mark()
+        key("F10", "Down", "Return")
+        speech.wait_for(lambda new: any(u.startswith("Open File dialog") or u.startswith("Open")
+                                        and "dialog" in u for u in new), 10, "the open dialog")
+        speech.settle(quiet=0.3)
+        key("ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "40", path], check=True)
+        speech.settle(quiet=0.5)
+        speech.mark()
+        key("Return")
+        speech.wait_for(lambda new: said(new, expected), 10, "Open's result %r" % expected)
+        heard = speech.settle(quiet=1.0)
+        print("Open %s: %s" % (os.path.basename(path), heard))
+        check([u.rstrip(".") for u in heard].count(expected) == 1,
+              "Open's result %r not heard once: %s" % (expected, heard))
+        check(any(u.endswith(" text.") for u in heard), "no field has the focus: %s" % heard)
+        # Tab reaches the form's next control; F10 and the arrows reach Exit.
+        speech.mark()
+        key("Tab")
+        check(speech.wait_for(lambda new: len(new) > 0, 5, "Tab after Open") is not None,
+              "Tab said nothing after Open")
+        speech.settle(quiet=0.3)
+        key("shift+Tab")
+        speech.settle(quiet=0.3)
+        speech.mark()
+        key("F10", "Up")
+        check(speech.wait_for(lambda new: said(new, "Exit"), 5, "Exit after Open") is not None,
+              "Exit not reached after Open")
+        key("Escape", "Escape")
+        speech.settle(quiet=0.3)
+
+
 def main():
     speech = Speech(sys.argv[1])
     speech.wait_for(lambda new: said(new, "Status statusbar"), 20, "Orca reading the window")
-    speech.settle()
+    heard = speech.settle()
+    print("Start: %s" % heard)
+    credit = [u for u in heard if u.startswith("Created by")]
+    check(len(credit) == 1, "the start-up line spoken %d times: %s" % (len(credit), heard))
 
     # Shift+Tab from the StatusLine to the last check box: entering its box, Orca names the box.
     speech.mark()
@@ -122,11 +250,8 @@ def main():
     speech.settle()
 
     # Serial > Receive at 4800 baud: the start, at most one percentage a quarter, the result last.
-    speech.mark()
-    key("F10", "Right", "Return")
-    result = "Receiving from AVR successful!"
-    speech.wait_for(lambda new: said(new, result), 30, "the Receive's result")
-    heard = speech.settle(quiet=1.0)
+    heard = receive(speech, 1.0)
+    result = RECEIVED
     print("Receive: %s" % heard)
     announced = [u for u in heard if u in ("Receiving from AVR", "25 %", "50 %", "75 %", result)
                  or u.startswith("Connection") or u.startswith("VERSION")]
@@ -134,20 +259,7 @@ def main():
     check(not any(u.startswith("Connection") for u in heard), "progress texts spoken: %s" % heard)
     check(heard and heard[-1] == result, "the Receive's result is not last: %s" % heard)
 
-    # Tab through the edit fields: each speaks its name, then its whole value.
-    fields = fields_in_tab_order()
-    for name, value in fields:
-        speech.mark()
-        key("Tab")
-        new = speech.wait_for(lambda new: said(new, name + " text"), 5, "Tab to %r" % name)
-        new = speech.settle(quiet=0.3)
-        if new is None or name + " text." not in new:
-            continue
-        after = new[new.index(name + " text.") + 1] if new.index(name + " text.") + 1 < len(new) else ""
-        check(after in (value + " selected.", value + "."),
-              "%r with %r speaks %r after its name" % (name, value, after))
-        if name == "Timeout (1/10 s)":
-            print("Tab to %s: %s" % (name, new))
+    tab_through_fields(speech)
 
     # F10, Right, Down: each key speaks the menu or item it reached.
     walk = []
@@ -180,14 +292,7 @@ def main():
         print("  %s: %s" % (k, speech.settle(quiet=0.3)))
     key("Return")
     speech.settle()
-    speech.mark()
-    key("F10", "Right", "Return")
-    speech.wait_for(lambda new: any(u.startswith("Error opening COM2") for u in new), 20,
-                    "the failed open")
-    heard = speech.settle(quiet=1.0)
-    print("Failed open: %s" % heard)
-    check(heard and heard[-1].startswith("Error opening COM2"),
-          "the failure is not last: %s" % heard)
+    failed_send_on_missing_port(speech)
 
     # Back to Com 1.
     for k in ("F10", "Right", "Down", "Down", "Down", "Right"):
@@ -202,13 +307,8 @@ def main():
     speech.mark()
     key("7", "7")
     speech.settle(quiet=0.3)
-    speech.mark()
-    key("F10", "Right", "Down", "Down", "Return")
-    both = "Sending to AVR successful! Reset executed"
-    speech.wait_for(lambda new: said(new, both), 20, "the send's success and reset")
-    heard = speech.settle(quiet=1.0)
-    print("Send (Update): %s" % heard)
-    check(heard and heard[-1].rstrip(".") == both, "the send's result is not last: %s" % heard)
+    send_update_once(speech)
+    refresh_of_the_focused_field(speech)
 
     # File > Save as: once the dialog closes, the window and the field with the focus are heard
     # again (the window takes the keyboard back from the dialog).
@@ -225,10 +325,16 @@ def main():
         speech.mark()
         key("Return")
         speech.wait_for(lambda new: said(new, "Quarzfrequenz text"), 10, "the field after Save as")
+        speech.wait_for(lambda new: said(new, "Saved to " + target), 10, "where Save as saved")
         heard = speech.settle()
         print("Save as: %s" % heard)
         check(os.path.exists(target), "Save as wrote no %s" % target)
+        check([u.rstrip(".") for u in heard].count("Saved to " + target) == 1,
+              "Save as told %s" % heard)
+        open_by_typed_name(speech, target, folder)
 
+    check(not any("unselected" in u for u in speech.all()),
+          "a selection dropped was spoken: %s" % [u for u in speech.all() if "unselected" in u])
     edit_guard.hear_refusal(speech, key, check)
     edit_guard.hear_quit(speech, key, check)
     for failure in failures:

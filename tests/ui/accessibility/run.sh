@@ -114,8 +114,9 @@ if ! kill -0 "$orca" 2>/dev/null; then
   exit 1
 fi
 /usr/bin/python3 "$here/orca_speech.py" "$work/orca.log" || status=$?
+# QUORVANE_A11Y_KEEP=FILE keeps Orca's log there.
+[ -n "${QUORVANE_A11Y_KEEP:-}" ] && cp "$work/orca.log" "$QUORVANE_A11Y_KEEP"
 if [ "$status" -ne 0 ]; then
-  echo "--- Orca's log: $work/orca.log kept in ${QUORVANE_A11Y_KEEP:-(set QUORVANE_A11Y_KEEP to keep)}" >&2
-  [ -n "${QUORVANE_A11Y_KEEP:-}" ] && cp "$work/orca.log" "$QUORVANE_A11Y_KEEP"
+  echo "--- Orca's log: ${QUORVANE_A11Y_KEEP:-set QUORVANE_A11Y_KEEP=FILE to keep it}" >&2
 fi
 exit "$status"
