@@ -47,9 +47,14 @@ void finishCliHistory() {
 std::string recordHolding(const uint8_t* bytes) {
   BoardHistory& history = cliHistory();
   if (!history.enabled()) return {};
+  // Newest first, each read only when the newer ones differ: the record just kept is the
+  // first, however many records the board's folder holds.
   const HistoryStore store(history.folder());
-  for (const StoredRecord& record : store.records(boardFolderName(callSignOf(bytes)))) {
-    if (record.state.complete() && std::equal(bytes, bytes + ImageSize, record.state.bytes))
+  const auto now = HistoryClock::now();
+  for (const RecordEntry& entry : store.entries(now, boardFolderName(callSignOf(bytes)))) {
+    StoredRecord record;
+    if (store.load(entry, record) && record.state.complete() &&
+        std::equal(bytes, bytes + ImageSize, record.state.bytes))
       return record.path;
   }
   return {};

@@ -32,6 +32,10 @@ void noteOutcomes() {
   noting = true;
 }
 
+bool notingOutcomes() {
+  return noting;
+}
+
 void noteOutcome(const JobOutcome& outcome) {
   if (!noting) return;
   noted.outcome = outcomeWord(outcome);

@@ -21,6 +21,8 @@ struct OutcomeLine {
 
 // From now on the outcomes that the command reports are noted for the line.
 void noteOutcomes();
+// Whether noteOutcomes was called: what only the line needs is looked up only then.
+bool notingOutcomes();
 // The outcome of a job as the command reported it; ignored unless noteOutcomes was called.
 void noteOutcome(const JobOutcome& outcome);
 // A failure that is no job's (the verify, no worker): its outcome word and text.

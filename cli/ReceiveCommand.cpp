@@ -25,7 +25,7 @@ int receiveToFile(const std::string& port, const std::string& file, const Settin
     if (!receiveBoard(session, toOutput ? OnSuccess::Quiet : OnSuccess::Print, received))
       return ExitBoardFailed;
   }  // the session's end waits for its record
-  noteRecord(recordHolding(received.bytes));
+  if (notingOutcomes()) noteRecord(recordHolding(received.bytes));
   if (toOutput) return writeBlockToOutput(eepromImage.block) ? ExitSuccess : ExitFileFailed;
   return saveImage(file, eepromImage.block) ? ExitSuccess : ExitFileFailed;
 }

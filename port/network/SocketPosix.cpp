@@ -27,6 +27,28 @@ constexpr SystemErrorClass ErrorClasses[] = {
     {ENETDOWN, SocketFailure::NoRoute},     {ETIMEDOUT, SocketFailure::TimedOut},
 };
 
+#ifdef SO_NOSIGPIPE
+// macOS has no MSG_NOSIGNAL: there the socket itself is told not to raise SIGPIPE.
+void keepSignalOff(int fd) {
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+}
+#else
+void keepSignalOff(int) {}
+#endif
+
+#ifdef TCP_QUICKACK
+// A server that sends a reply byte by byte with Nagle's algorithm on waits for our ACK before
+// each next byte; the kernel would hold that ACK back for up to 40 ms. Linux forgets the
+// setting after a while, so it is set after every read.
+void acknowledgeAtOnce(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+#else
+void acknowledgeAtOnce(int) {}
+#endif
+
 }  // namespace
 
 bool startSockets() {
@@ -41,10 +63,7 @@ SocketHandle beginConnect(const addrinfo& candidate, long& code) {
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-#ifdef SO_NOSIGPIPE  // macOS: no MSG_NOSIGNAL, the socket itself says it
-  int noSignal = 1;
-  setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &noSignal, sizeof noSignal);
-#endif
+  keepSignalOff(fd);
   if (::connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0 && errno != EINPROGRESS) {
     code = errno;
     ::close(fd);
@@ -108,13 +127,7 @@ SocketWait waitSocket(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
 
 long receiveSome(SocketHandle socket, uint8_t* data, size_t length) {
   const ssize_t count = ::recv(static_cast<int>(socket), data, length, 0);
-#ifdef TCP_QUICKACK
-  // A server that sends a reply byte by byte with Nagle's algorithm on waits for our ACK before
-  // each next byte; the kernel would hold that ACK back for up to 40 ms. Linux forgets the
-  // setting after a while, so it is set after every read.
-  int on = 1;
-  setsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-#endif
+  acknowledgeAtOnce(static_cast<int>(socket));
   if (count >= 0) return static_cast<long>(count);
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? SocketWouldBlock
                                                                    : SocketFailed;

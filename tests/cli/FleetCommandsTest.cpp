@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "image/EepromImage.h"
@@ -281,6 +282,12 @@ TEST_F(FleetCommandsTest, ABadFleetFileIsRefusedWithItsLineAndKeyBeforeAnyBoardI
   unsetenv("QUORVANE_COM1");
 }
 
+// Of the records of hill's and valley's reads, hill's (the bytes of site-a.eep) first.
+std::pair<std::string, std::string> hillThenValley(const std::vector<std::string>& records) {
+  const bool hillFirst = fileText(records[0]) == fileText(fixture("site-a.eep"));
+  return hillFirst ? std::pair{records[0], records[1]} : std::pair{records[1], records[0]};
+}
+
 TEST_F(FleetCommandsTest, BackupKeepsEveryReadAndTellsWhereItWent) {
   const CliRun run =
       runCli({"-q", "fleet", "backup",
@@ -289,9 +296,7 @@ TEST_F(FleetCommandsTest, BackupKeepsEveryReadAndTellsWhereItWent) {
   EXPECT_EQ(run.exitCode, 2);
   const std::vector<std::string> records = historyRecords();
   ASSERT_EQ(records.size(), 2u);
-  const std::string hillRecord =
-      fileText(records[0]) == fileText(fixture("site-a.eep")) ? records[0] : records[1];
-  const std::string valleyRecord = hillRecord == records[0] ? records[1] : records[0];
+  const auto [hillRecord, valleyRecord] = hillThenValley(records);
   EXPECT_EQ(fileText(hillRecord), fileText(fixture("site-a.eep")));
   EXPECT_EQ(normalised(run.out),
             "QUORVANE CRITICAL - 1 of 3 boards unreachable: gone | kept=2 "
@@ -309,6 +314,27 @@ TEST_F(FleetCommandsTest, BackupKeepsEveryReadAndTellsWhereItWent) {
             "QUORVANE WARNING - 1 of 1 boards not kept: hill | kept=0 not_kept=1 unreachable=0 "
             "refused=0\nhill " +
                 hill.devicePath() + " not kept the board history holds no record of this read\n");
+}
+
+// Two sites whose boards say the same call sign, read at once: each board's line names the
+// record of its own read, though the other's lies beside it in the same board folder.
+TEST_F(FleetCommandsTest, BoardsOfOneCallSignThroughSitesEachNameTheirOwnRecord) {
+  const std::string via = "via = \"" + localVia() + "\"\n";
+  const CliRun run = runCli({"-q", "fleet", "backup", "-j", "2",
+                             writeFleet(board("hill", hill.devicePath(), via) +
+                                        board("valley", valley.devicePath(), via))});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> records = historyRecords();
+  ASSERT_EQ(records.size(), 2u);
+  const auto [hillRecord, valleyRecord] = hillThenValley(records);
+  EXPECT_EQ(fileText(hillRecord), fileText(fixture("site-a.eep")));
+  const std::string out = normalised(run.out);
+  EXPECT_NE(out.find("\nhill " + hill.devicePath() + " kept " + hillRecord + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nvalley " + valley.devicePath() + " kept " + valleyRecord + "\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(FleetCommandsTest, ViaRunsTheSitesReceiveAndKeepsTheReadHere) {

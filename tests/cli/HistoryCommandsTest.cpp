@@ -261,6 +261,25 @@ void expectPartialShow(const CliRun& show) {
   EXPECT_EQ(show.out.find("0x"), std::string::npos) << show.out;
 }
 
+// After a restore of that partial record: bytes 0 to 9 as sent, every other byte as it was.
+void expectWrittenBytesAlone(const std::array<uint8_t, 256>& board,
+                             const std::array<uint8_t, 256>& sent,
+                             const std::array<uint8_t, 256>& other) {
+  for (int32_t a = 0; a < ImageSize; ++a) {
+    EXPECT_EQ(board[a], a < 10 ? sent[a] : other[a]) << "address " << a;
+  }
+}
+
+// The writes of an emulator's log, by their address; the log must hold no read.
+std::vector<std::string> writesWithoutReads(const std::vector<std::string>& log) {
+  std::vector<std::string> writes;
+  for (const std::string& line : log) {
+    if (line[0] == '!') writes.push_back(line.substr(0, 4));
+    EXPECT_NE(line[0], '?') << line;
+  }
+  return writes;
+}
+
 TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   const std::string changed = changedFile("changed.eep", {"timeout=1200"});
   fs::remove_all(history());
@@ -304,27 +323,17 @@ TEST_F(HistoryCommandsTest, APartialRecordCannotPassForAWholeConfiguration) {
   emulator.setEeprom(other);
   const CliRun restore = runCli({"history", "restore", "1", "--port", port});
   ASSERT_EQ(restore.exitCode, 0) << restore.err;
-  const auto restored = emulator.eeprom();
-  for (int32_t a = 0; a < ImageSize; ++a) {
-    EXPECT_EQ(restored[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
-  }
+  expectWrittenBytesAlone(emulator.eeprom(), sentOnce, other);
 
   // With --all the same bytes alone, each written, the board not read first.
   emulator.setEeprom(other);
   emulator.clearLog();
   const CliRun all = runCli({"history", "restore", after.path, "--port", port, "--all"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
-  const std::vector<std::string> log = emulator.commandLog();
-  std::vector<std::string> writes;
-  for (const std::string& line : log) {
-    if (line[0] == '!') writes.push_back(line.substr(0, 4));
-    EXPECT_NE(line[0], '?') << line;
-  }
-  EXPECT_EQ(writes, (std::vector<std::string>{"!00=", "!01=", "!02=", "!03=", "!04=", "!05=",
-                                              "!06=", "!07=", "!08=", "!09="}));
-  for (int32_t a = 0; a < ImageSize; ++a) {
-    EXPECT_EQ(emulator.eeprom()[a], a < 10 ? sentOnce[a] : other[a]) << "address " << a;
-  }
+  EXPECT_EQ(writesWithoutReads(emulator.commandLog()),
+            (std::vector<std::string>{
+                "!00=", "!01=", "!02=", "!03=", "!04=", "!05=", "!06=", "!07=", "!08=", "!09="}));
+  expectWrittenBytesAlone(emulator.eeprom(), sentOnce, other);
 }
 
 TEST_F(HistoryCommandsTest, TheListAndDiffCountAPartialRecordAlike) {

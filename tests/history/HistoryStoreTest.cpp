@@ -399,6 +399,13 @@ TEST_F(HistoryStoreTest, ReadOnlyFolderIsRefusedAndLeftAsItWas) {
   EXPECT_EXIT(exitWithReadOnlyResult(folder), ::testing::ExitedWithCode(0), "");
 }
 
+// How many of the store's warnings name path.
+long warningsNaming(const std::vector<std::string>& skipped, const fs::path& path) {
+  const std::string start = path.string() + ": ";
+  return std::count_if(skipped.begin(), skipped.end(),
+                       [&](const std::string& line) { return line.starts_with(start); });
+}
+
 TEST_F(HistoryStoreTest, WhatIsNoRegularFileIsPassedOverAndNamedOnce) {
   HistoryStore store(root());
   ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
@@ -434,18 +441,9 @@ TEST_F(HistoryStoreTest, WhatIsNoRegularFileIsPassedOverAndNamedOnce) {
                                            "20261224T165004Z-received.info",
                                            "20261224T165004Z-received-2.info"};
   for (const std::string& name : passed) {
-    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(),
-                            [&](const std::string& line) {
-                              return line.starts_with((board / name).string() + ": ");
-                            }),
-              1)
-        << name;
+    EXPECT_EQ(warningsNaming(skipped, board / name), 1) << name;
   }
-  EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(),
-                          [&](const std::string& line) {
-                            return line.starts_with((dir / "history" / "DL0ABC").string() + ": ");
-                          }),
-            1);
+  EXPECT_EQ(warningsNaming(skipped, dir / "history" / "DL0ABC"), 1);
   // Named once: a second look says nothing new.
   store.records();
   EXPECT_TRUE(store.takeSkipped().empty());

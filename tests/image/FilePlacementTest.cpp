@@ -106,67 +106,74 @@ TEST(FilePlacementTest, EachByteLandsAtItsRecordsAddress) {
   for (const PlacementCase& c : cases) expectPlacement(c);
 }
 
-TEST(FilePlacementTest, FilesThatHoldOtherThanTheirBytesAreRefusedWithTheirLine) {
+// The first four rows with byte 1, 0x01, made 0x41 and its checksum left as it was.
+std::string withFlippedBit() {
   std::string flipped = Record0 + Record10 + Record20 + Record30 + End;
-  flipped[11] = '4';  // byte 1: 0x01 becomes 0x41, its checksum left as it was
-  const PlacementCase cases[] = {
-      {"a second record for address 5",
-       Record0 + ":01000500AA50\r\n" + Record10 + End,
-       {},
-       "records overlap at 0x0005 (line 2): not loaded"},
-      {"the same row twice",
-       Record0 + Record10 + Record10 + End,
-       {},
-       "records overlap at 0x0010 (line 3): not loaded"},
-      {"a record of type 07",
-       Record0 + ":020010070102E4\r\n" + Record10 + End,
-       {},
-       "record type 07 (line 2): not loaded"},
-      {"an extended linear address of 0x10000",
-       ":020000040001F9\r\n" + Record0 + End,
-       {},
-       "address record 04 not at zero (line 1): not loaded"},
-      {"an extended segment address of 0x10000",
-       ":020000021000EC\r\n" + Record0 + End,
-       {},
-       "address record 02 not at zero (line 1): not loaded"},
-      {"one flipped bit", flipped, {}, "checksum wrong (line 1): not loaded"},
-      {"a wrong checksum in lower case",
-       Record0 + ":040030003031323307\r\n" + End,
-       {},
-       "checksum wrong (line 2): not loaded"},
-      {"data at 4 KiB",
-       Record0 + ":01100000AA45\r\n" + End,
-       {},
-       "data beyond 4 KiB at 0x1000 (line 2): not loaded"},
-      {"a record across 4 KiB",
-       Record0 + ":100FF800000102030405060708090A0B0C0D0E0F71\r\n" + End,
-       {},
-       "data beyond 4 KiB at 0x1000 (line 2): not loaded"},
-      {"a record cut short by the end of the text",
-       Record0 + ":04003000303",
-       {},
-       "record cut short (line 2): not loaded"},
-      {"a header cut short by the end of the text",
-       Record0 + Record10 + ":0400",
-       {},
-       "record cut short (line 3): not loaded"},
-      {"code where the call sign stands, in a file longer than the configuration",
-       Record0 + Record10 + ":100020000C945C000C945C000C945C000C945C00E0\r\n" + Record30 +
-           Record40 + End,
-       {},
-       "no configuration: call sign byte 0x20 holds 0x0C (line 3): not loaded"},
-      {"an erased byte inside the call sign of a dump",
-       Record0 + Record10 + ":10002000444230FF58595A0000292A2B2C2D2E2FDC\r\n" + Record30 +
-           Record40 + End,
-       {},
-       "no configuration: call sign byte 0x24 holds 0x58 (line 3): not loaded"},
-      {"lines counted in LF-only text, blank lines included",
-       ":10000000000102030405060708090A0B0C0D0E0F78\n\n:01000500AA50\n",
-       {},
-       "records overlap at 0x0005 (line 3): not loaded"},
-  };
-  for (const PlacementCase& c : cases) expectPlacement(c);
+  flipped[11] = '4';
+  return flipped;
+}
+
+// Files that hold other than their bytes, each refused with the line at fault.
+const PlacementCase refusedFiles[] = {
+    {"a second record for address 5",
+     Record0 + ":01000500AA50\r\n" + Record10 + End,
+     {},
+     "records overlap at 0x0005 (line 2): not loaded"},
+    {"the same row twice",
+     Record0 + Record10 + Record10 + End,
+     {},
+     "records overlap at 0x0010 (line 3): not loaded"},
+    {"a record of type 07",
+     Record0 + ":020010070102E4\r\n" + Record10 + End,
+     {},
+     "record type 07 (line 2): not loaded"},
+    {"an extended linear address of 0x10000",
+     ":020000040001F9\r\n" + Record0 + End,
+     {},
+     "address record 04 not at zero (line 1): not loaded"},
+    {"an extended segment address of 0x10000",
+     ":020000021000EC\r\n" + Record0 + End,
+     {},
+     "address record 02 not at zero (line 1): not loaded"},
+    {"one flipped bit", withFlippedBit(), {}, "checksum wrong (line 1): not loaded"},
+    {"a wrong checksum in lower case",
+     Record0 + ":040030003031323307\r\n" + End,
+     {},
+     "checksum wrong (line 2): not loaded"},
+    {"data at 4 KiB",
+     Record0 + ":01100000AA45\r\n" + End,
+     {},
+     "data beyond 4 KiB at 0x1000 (line 2): not loaded"},
+    {"a record across 4 KiB",
+     Record0 + ":100FF800000102030405060708090A0B0C0D0E0F71\r\n" + End,
+     {},
+     "data beyond 4 KiB at 0x1000 (line 2): not loaded"},
+    {"a record cut short by the end of the text",
+     Record0 + ":04003000303",
+     {},
+     "record cut short (line 2): not loaded"},
+    {"a header cut short by the end of the text",
+     Record0 + Record10 + ":0400",
+     {},
+     "record cut short (line 3): not loaded"},
+    {"code where the call sign stands, in a file longer than the configuration",
+     Record0 + Record10 + ":100020000C945C000C945C000C945C000C945C00E0\r\n" + Record30 + Record40 +
+         End,
+     {},
+     "no configuration: call sign byte 0x20 holds 0x0C (line 3): not loaded"},
+    {"an erased byte inside the call sign of a dump",
+     Record0 + Record10 + ":10002000444230FF58595A0000292A2B2C2D2E2FDC\r\n" + Record30 + Record40 +
+         End,
+     {},
+     "no configuration: call sign byte 0x24 holds 0x58 (line 3): not loaded"},
+    {"lines counted in LF-only text, blank lines included",
+     ":10000000000102030405060708090A0B0C0D0E0F78\n\n:01000500AA50\n",
+     {},
+     "records overlap at 0x0005 (line 3): not loaded"},
+};
+
+TEST(FilePlacementTest, FilesThatHoldOtherThanTheirBytesAreRefusedWithTheirLine) {
+  for (const PlacementCase& c : refusedFiles) expectPlacement(c);
 }
 
 // An erased board reads 0xFF everywhere; its whole-EEPROM dump is a backup like any other.

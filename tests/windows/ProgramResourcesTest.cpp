@@ -15,13 +15,12 @@ struct Program {
 };
 
 // The programs of this build, with the description each must carry.
-std::vector<Program> programs() {
-  std::vector<Program> list{{QUORVANE_CLI_EXE, L"Quorvane command line for repeater controllers"}};
+const Program Programs[] = {
+    {QUORVANE_CLI_EXE, L"Quorvane command line for repeater controllers"},
 #ifdef QUORVANE_WINDOW_EXE
-  list.push_back({QUORVANE_WINDOW_EXE, L"Quorvane repeater controller configuration"});
+    {QUORVANE_WINDOW_EXE, L"Quorvane repeater controller configuration"},
 #endif
-  return list;
-}
+};
 
 std::wstring wide(const char* text) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -73,7 +72,7 @@ std::wstring versionText(const std::vector<BYTE>& info, const wchar_t* name) {
 }  // namespace
 
 TEST(ProgramResources, EachProgramCarriesTheIconFrom16To256Pixels) {
-  for (const Program& program : programs()) {
+  for (const Program& program : Programs) {
     SCOPED_TRACE(program.path);
     EXPECT_EQ(iconSizes(wide(program.path)),
               (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 128, 256}));
@@ -81,7 +80,7 @@ TEST(ProgramResources, EachProgramCarriesTheIconFrom16To256Pixels) {
 }
 
 TEST(ProgramResources, EachProgramCarriesItsVersion) {
-  for (const Program& program : programs()) {
+  for (const Program& program : Programs) {
     SCOPED_TRACE(program.path);
     const std::wstring path = wide(program.path);
     DWORD handle = 0;

@@ -18,19 +18,29 @@
 
 namespace {
 
-// True once the thread tid sleeps in the kernel (Linux), that is once it blocks in a wait.
-// Elsewhere the thread's announcement alone has to do.
-bool asleep([[maybe_unused]] long tid) {
 #ifdef __linux__
+long currentThreadId() {
+  return static_cast<long>(::syscall(SYS_gettid));
+}
+
+// True once the thread tid sleeps in the kernel, that is once it blocks in a wait.
+bool asleep(long tid) {
   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
   std::string line;
   std::getline(stat, line);
   const size_t name = line.rfind(')');  // the state follows the name in parentheses
   return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
-#else
-  return true;
-#endif
 }
+#else
+// Elsewhere the thread's announcement alone has to do.
+long currentThreadId() {
+  return 1;
+}
+
+bool asleep(long) {
+  return true;
+}
+#endif
 
 TEST(ManualResetEvent, StaysSignalledUntilReset) {
   ManualResetEvent event;
@@ -41,11 +51,7 @@ TEST(ManualResetEvent, StaysSignalledUntilReset) {
   std::atomic<long> waiterId{0};
   std::atomic<bool> woke{false};
   std::thread waiter([&] {
-#ifdef __linux__
-    waiterId.store(static_cast<long>(::syscall(SYS_gettid)));
-#else
-    waiterId.store(1);
-#endif
+    waiterId.store(currentThreadId());
     event.wait();
     woke.store(true);
   });
