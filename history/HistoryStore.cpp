@@ -225,7 +225,7 @@ std::vector<RecordEntry> HistoryStore::listedEntries(HistoryClock::time_point no
        it.increment(error)) {
     const std::string board = it->path().filename().string();
     std::error_code typeError;
-    if (board == FormatFileName) continue;
+    if (board == FormatFileName || isHousekeeping(board)) continue;  // the marker, or its write
     if (it->is_symlink(typeError) || !it->is_directory(typeError)) {
       skip(it->path().string(), "not a board folder, skipped");
       continue;

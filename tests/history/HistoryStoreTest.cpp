@@ -406,6 +406,20 @@ long warningsNaming(const std::vector<std::string>& skipped, const fs::path& pat
                        [&](const std::string& line) { return line.starts_with(start); });
 }
 
+// The history's own files beside the board folders (the marker of its format and the temporary
+// of its write, which another process may be making at that moment) are no stray entries.
+TEST_F(HistoryStoreTest, TheHistorysOwnFilesBesideTheBoardsAreNotNamed) {
+  HistoryStore store(root());
+  ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
+  std::ofstream(dir / "history" / "format.~tmp0") << "half written";
+  std::ofstream(dir / "history" / "stray.txt") << "mine";
+  EXPECT_EQ(store.records().size(), 1u);
+  const std::vector<std::string> skipped = store.takeSkipped();
+  EXPECT_EQ(warningsNaming(skipped, dir / "history" / "format.~tmp0"), 0);
+  EXPECT_EQ(warningsNaming(skipped, dir / "history" / "format"), 0);
+  EXPECT_EQ(warningsNaming(skipped, dir / "history" / "stray.txt"), 1);
+}
+
 TEST_F(HistoryStoreTest, WhatIsNoRegularFileIsPassedOverAndNamedOnce) {
   HistoryStore store(root());
   ASSERT_EQ(store.keep(boardRecord(), Noon).result, KeepResult::Written);
