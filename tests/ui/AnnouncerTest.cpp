@@ -72,12 +72,13 @@ class AnnouncerTest : public QObject {
   void aPortThatDoesNotOpen();
 };
 
-void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
-  QTest::addColumn<QList<Step>>("steps");
-  QTest::addColumn<QStringList>("expected");  // right after the last step
-  QTest::addColumn<QStringList>("next");      // what the job after it says
+namespace {
+
+const QStringList nextAlone{"PTT is now OFF"};
+
+// Receives: the start, the quarters by the pace of the bytes, the result or the failure.
+void addReceiveRows() {
   const QStringList quarters{"Receiving from AVR", "25 %", "50 %", "75 %"};
-  const QStringList nextAlone{"PTT is now OFF"};
   QTest::newRow("a Receive: its start, each quarter, the result; not the version reply")
       << QList<Step>{jobText("Connection established:  Reading Byte 0x0!"),
                      started(JobCode::Receive),
@@ -99,6 +100,10 @@ void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
                      jobText("Receiving from AVR failed at Byte 0x6!"),
                      ended(JobCode::Receive, false)}
       << QStringList{"Receiving from AVR", "Receiving from AVR failed at Byte 0x6!"} << nextAlone;
+}
+
+// Sends and the reset that follows them, ports that do not open, command jobs.
+void addSendAndCommandRows() {
   QTest::newRow("a failed write: the failure, not the ERROR before it")
       << QList<Step>{started(JobCode::SendAll), bytes(0, 30, 52, 50), jobText("ERROR"),
                      jobText("Sending to AVR failed at Byte 0x1E!"), ended(JobCode::SendAll, false)}
@@ -138,6 +143,16 @@ void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
       << QList<Step>{jobText("Sending to AVR successful!"), ended(JobCode::SendAll, true),
                      started(JobCode::Receive)}
       << QStringList{Sent, "Receiving from AVR"} << nextAlone;
+}
+
+}  // namespace
+
+void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem_data() {
+  QTest::addColumn<QList<Step>>("steps");
+  QTest::addColumn<QStringList>("expected");  // right after the last step
+  QTest::addColumn<QStringList>("next");      // what the job after it says
+  addReceiveRows();
+  addSendAndCommandRows();
 }
 
 void AnnouncerTest::stepsAreAnnouncedAsAListenerCanUseThem() {
