@@ -45,10 +45,14 @@ children_cpu() {  # the seconds in `times` output's second line: the children's 
   }' "$cpu_file"
 }
 
+current_stage=""
+stage_start=0
 stage() {  # name, command...: runs the command as one stage
   local name=$1 start=$SECONDS cpu_before cpu_after
   shift
   echo "=== stage $name"
+  current_stage=$name
+  stage_start=$start
   stage_test_seconds=0
   times > "$cpu_file"
   cpu_before=$(children_cpu)
@@ -58,10 +62,11 @@ stage() {  # name, command...: runs the command as one stage
   stage_names+=("$name")
   stage_figures+=("$((SECONDS - start)) $(awk -v a="$cpu_after" -v b="$cpu_before" \
     'BEGIN { print a - b }') $stage_test_seconds")
+  current_stage=""
 }
 
 report() {
-  local i
+  local status=$? i
   echo "=== minutes per stage on $(nproc) cores (2 cores: the largest of wall, CPU/2, tests/2)"
   for i in "${!stage_names[@]}"; do
     echo "${stage_names[$i]} ${stage_figures[$i]}"
@@ -78,6 +83,9 @@ report() {
         printf "warning: on 2 cores this run would take %.0f minutes, past the budget of %d" \
                " (measured on %d cores)\n", total / 60, budget, cores
     }'
+  if [ "$status" -ne 0 ] && [ -n "$current_stage" ]; then
+    echo "stage $current_stage failed after $(((SECONDS - stage_start) / 60)) min (not in the table)"
+  fi
 }
 trap report EXIT
 
