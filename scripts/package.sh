@@ -22,7 +22,7 @@ build_release() {  # build directory, cmake arguments...
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_PACKAGE=ON \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" > "$dir.configure.log" \
-    || { cat "$dir.configure.log"; exit 1; }
+    || { cat "$dir.configure.log" >&2; exit 1; }
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -30,7 +30,7 @@ pack() {  # build directory
   rm -f build/package/quorvane_*.deb
   local root=$PWD
   (cd "$1" && cpack -G DEB -B "$root/build/package" > "$root/build/package.log" 2>&1) \
-    || { cat build/package.log; exit 1; }
+    || { cat build/package.log >&2; exit 1; }
   ls build/package/quorvane_*.deb
 }
 
