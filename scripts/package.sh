@@ -27,7 +27,7 @@ build_release() {  # build directory, cmake arguments...
 }
 
 pack() {  # build directory
-  rm -f build/package/quorvane_*.deb
+  rm -f build/package/quorvane_*.deb build/package.log
   local root=$PWD
   (cd "$1" && cpack -G DEB -B "$root/build/package" > "$root/build/package.log" 2>&1) \
     || { cat build/package.log >&2; exit 1; }
