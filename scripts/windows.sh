@@ -42,10 +42,17 @@ qt_options=(
   # -Os: a form needs no faster Qt, and the zip and the installer come out a quarter smaller.
   -DFEATURE_optimize_size=ON
 )
-# Modules and plugins the window does not use. tabletevent needs wintab, which the Debian source
-# lacks; opengl and direct2d stay on, the windows platform plugin needs them.
+# Only what the window links (Core, Gui, Widgets, the windows platform plugin, the Windows Vista
+# style); the tests under Wine link no Qt at all. Off: the other modules (Qt Test among them),
+# plugins (direct2d1_1 is the Direct2D platform plugin, freetype the offscreen one and FreeType
+# itself), image formats, and widgets and text formats the window has none of. tabletevent needs
+# wintab, which the Debian source lacks. opengl stays on, the windows platform plugin needs it,
+# and so does direct2d, the DirectWrite font engine of Qt Gui.
 for feature in sql network dbus printsupport concurrent xml vulkan zstd tabletevent testlib \
-  jpeg gif ico; do
+  jpeg gif ico direct2d1_1 freetype pdf textodfwriter textmarkdownreader textmarkdownwriter movie \
+  systemtrayicon sessionmanager graphicsview mdiarea calendarwidget undoview columnview wizard \
+  fontdialog colordialog dial lcdnumber keysequenceedit datawidgetmapper splashscreen \
+  commandlinkbutton toolbox fontcombobox; do
   qt_options+=("-DFEATURE_$feature=OFF")
 done
 qt_key=$({ printf '%s\n' "${qt_options[@]}"; toolchain_key; } | sha256sum | cut -c1-12)

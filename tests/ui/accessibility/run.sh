@@ -11,7 +11,13 @@ build=$(realpath "${1:-$here/../../../build/normal}")
 
 if [ -z "${QUORVANE_A11Y_SESSION:-}" ]; then
   export QUORVANE_A11Y_SESSION=1
-  exec dbus-run-session -- "$0" "$build"
+  # The accessibility bus puts its socket below XDG_RUNTIME_DIR, else in ~/.cache/at-spi: a folder
+  # of its own, so that two runs at once (two checkouts, one user) do not share or remove it.
+  runtime=$(mktemp -d)
+  status=0
+  XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$0" "$build" || status=$?
+  rm -rf "$runtime"
+  exit $status
 fi
 
 work=$(mktemp -d)
