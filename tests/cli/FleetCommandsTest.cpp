@@ -774,8 +774,13 @@ TEST_F(FleetCommandsTest, JobsBoundHowManyBoardsAreReadAtOnce) {
 
 TEST_F(FleetCommandsTest, TwoThousandBoardsAreCheckedInWellUnderASecond) {
   std::string fleet;
-  for (int i = 0; i < 2000; ++i)
-    fleet += board("b" + std::to_string(i), "/dev/fleet-" + std::to_string(i), "");
+  for (int i = 0; i < 2000; ++i) {
+    // Appended, not a literal before a temporary: GCC 12 at -O3 takes that for an overlap.
+    const std::string number = std::to_string(i);
+    std::string name = "b";
+    std::string port = "/dev/fleet-";
+    fleet += board(name.append(number), port.append(number), "");
+  }
   // The last one repeats the first one's port: the whole file is checked, then refused.
   fleet += board("last", "/dev/fleet-0", "");
   const std::string file = writeFleet(fleet);

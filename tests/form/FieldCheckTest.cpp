@@ -61,7 +61,8 @@ TEST(FieldRefusal, EachKindAtItsEnds) {
       {1026, "ABCDEFGHI\x1B[2J", "Morsekennung: ABCDEFGHI\\x1B[2J is longer than 9 characters!"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.controlId) + " \"" + c.text + "\"");
+    std::string trace = std::to_string(c.controlId);  // appended: see GCC 12's -Wrestrict
+    SCOPED_TRACE(trace.append(" \"").append(c.text).append("\""));
     EXPECT_EQ(fieldRefusal(rowOf(c.controlId), c.text), c.refusal);
   }
 }
@@ -69,8 +70,9 @@ TEST(FieldRefusal, EachKindAtItsEnds) {
 TEST(FieldRefusal, FormNamesItsFirstRefusedFieldInTableOrder) {
   FormValues form = startupFormValues();
   EXPECT_FALSE(checkFormValues(form));
-  form.texts[1043] = "x";      // offset 48
-  form.texts[1005] = "70000";  // offset 3
+  // assign(count, char): a short literal assigned trips GCC 12's false -Wrestrict at -O3.
+  form.texts[1043].assign(1, 'x');  // offset 48
+  form.texts[1005] = "70000";       // offset 3
   const std::optional<FormRefusal> refusal = checkFormValues(form);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->controlId, 1005);
