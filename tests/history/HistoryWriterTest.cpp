@@ -12,6 +12,13 @@
 #include "history/BoardHistory.h"
 #include "tests/support/TempDir.h"
 
+// Windows refuses a file name with a control character in it.
+#ifdef _WIN32
+constexpr bool NamesHoldControlBytes = false;
+#else
+constexpr bool NamesHoldControlBytes = true;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,6 +108,7 @@ TEST_F(HistoryWriterTest, WindowsReportIsOneLineOnStandardError) {
 
 // A folder's name stands escaped: its line end forges no second line, its escape clears nothing.
 TEST_F(HistoryWriterTest, WindowsReportShowsTheNameEscaped) {
+  if (!NamesHoldControlBytes) GTEST_SKIP() << "no file name here holds a line end or an escape";
   const fs::path file = dir / "file\nall is well\x1B[2J\xE2\x80\xAE";
   std::ofstream(file) << "x";
   ::testing::internal::CaptureStderr();
