@@ -683,6 +683,10 @@ TEST_F(HistoryCommandsTest, AClockSetBackKeepsTheNewestRecordFirst) {
   auto bytes = emulator.eeprom();
   bytes[1] ^= 0x40;  // Timeout 1800 becomes 1864
   emulator.setEeprom(bytes);
+  // AddressSanitizer's runtime wants to come first: the preloaded clock comes first here.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = sanitizer != nullptr ? sanitizer : "";
+  setenv("ASAN_OPTIONS", (asanOptions + ":verify_asan_link_order=0").c_str(), 1);
   setenv("LD_PRELOAD", library.c_str(), 1);
   setenv("FAKETIME", "-1h", 1);
   setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
@@ -690,6 +694,11 @@ TEST_F(HistoryCommandsTest, AClockSetBackKeepsTheNewestRecordFirst) {
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME");
   unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+  if (sanitizer != nullptr) {
+    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   ASSERT_EQ(back.exitCode, 0) << back.err;
   const std::vector<StoredRecord> kept = records();
   ASSERT_EQ(kept.size(), 2u);
