@@ -24,6 +24,13 @@
 #include "tests/cli/SshServer.h"
 #include "tools/emulator/ControllerEmulator.h"
 
+// ThreadSanitizer runs the program about ten times slower: a bound on time grows with it.
+#if defined(__SANITIZE_THREAD__)
+constexpr double SanitizerSlowdown = 10;
+#else
+constexpr double SanitizerSlowdown = 1;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -790,7 +797,8 @@ TEST_F(FleetCommandsTest, TwoThousandBoardsAreCheckedInWellUnderASecond) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err, file + ":8001: board \"last\" has the same port as the board of line 1\n");
-  EXPECT_LT(seconds, 1.0);
+  // A scan of every pair took 5.4 s here, so a second stays far from either.
+  EXPECT_LT(seconds, 1.0 * SanitizerSlowdown);
 }
 
 TEST_F(FleetCommandsTest, TwoBackupsAtOnceBothWaitForTheOthersPort) {
