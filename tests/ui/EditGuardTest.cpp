@@ -22,8 +22,9 @@ namespace {
 void onQuestion(std::function<void(QMessageBox*)> action) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    // Shown, and holding the keyboard: on a busy machine the focus comes a moment later.
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
+    if (!box || !box->isVisible() || !box->isAncestorOf(QApplication::focusWidget())) return;
     poll->stop();
     poll->deleteLater();
     action(box);
